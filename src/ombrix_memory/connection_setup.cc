@@ -1,0 +1,53 @@
+#include "ombrix_memory/connection_setup.h"
+
+#include "ombrix_memory/vector.h"
+
+namespace ombrix_memory {
+namespace {
+
+constexpr size_t kKeyStatementCapacity = 96;
+
+}  // namespace
+
+std::expected<void, MemoryError> apply_key(sqlite::Connection& connection, const DbKey& key) {
+  WipingBuffer statement(kKeyStatementCapacity);
+  statement.append("PRAGMA key = ");
+  key.append_sqlcipher_key_argument(statement);
+  statement.append(";");
+  return connection.execute_secret_batch(statement.view());
+}
+
+std::expected<void, MemoryError> apply_pragmas(sqlite::Connection& connection, bool writer) {
+  static constexpr std::string_view kWriterPragmas[] = {
+      "PRAGMA auto_vacuum = INCREMENTAL",
+      "PRAGMA journal_mode = WAL",
+  };
+  static constexpr std::string_view kEveryConnectionPragmas[] = {
+      "PRAGMA synchronous = NORMAL",
+      "PRAGMA foreign_keys = ON",
+      "PRAGMA cache_size = -16384",  // negative: KiB, so 16 MiB of page cache
+  };
+  if (writer) {
+    for (auto pragma : kWriterPragmas) {
+      if (auto done = connection.execute_batch(pragma); !done) return std::unexpected(done.error());
+    }
+  }
+  for (auto pragma : kEveryConnectionPragmas) {
+    if (auto done = connection.execute_batch(pragma); !done) return std::unexpected(done.error());
+  }
+  return {};
+}
+
+std::expected<sqlite::Connection, MemoryError> open_encrypted_existing_for_upgrade(
+    const std::filesystem::path& path, const DbKey& key) {
+  vector::register_extension();
+  auto connection = sqlite::Connection::open(path, sqlite::kOpenReadWrite | sqlite::kOpenNoFollow);
+  if (!connection) return std::unexpected(connection.error());
+  if (auto keyed = apply_key(*connection, key); !keyed) return std::unexpected(keyed.error());
+  auto proof = connection->query_row("SELECT count(*) FROM sqlite_schema",
+                                     [](const sqlite::Statement& row) { return row.column_int64(0); });
+  if (!proof) return std::unexpected(proof.error());
+  return std::move(*connection);
+}
+
+}  // namespace ombrix_memory

@@ -1,0 +1,47 @@
+#include "ombrix_memory/error.h"
+
+#include <fmt/format.h>
+
+namespace ombrix_memory {
+namespace {
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+
+}  // namespace
+
+std::string MemoryError::to_string() const {
+  return std::visit(
+      Overloaded{
+          [](const sqlite::SqliteError& e) { return "sqlite: " + e.to_string(); },
+          [](const migration_runner::RunnerError& e) { return "migration: " + e.to_string(); },
+          [](const Integrity& e) { return "integrity check failed: " + e.first_row; },
+          [](const EmptyProvenance&) {
+            return std::string("state row insert requires at least one provenance event (FR-ST-02)");
+          },
+          [](const HistoryUnreadable& e) {
+            return "migration history is unreadable; memory left unchanged: " + e.reason;
+          },
+          [](const HistoryMismatch& e) {
+            return fmt::format("migration history does not match this build at V{}; memory left unchanged",
+                               e.version);
+          },
+      },
+      value_);
+}
+
+std::string_view fault_class(const MemoryError& error) {
+  return std::visit(Overloaded{
+                        [](const sqlite::SqliteError& e) { return sqlite::fault_class(e); },
+                        [](const migration_runner::RunnerError&) { return std::string_view("migration"); },
+                        [](const MemoryError::Integrity&) { return std::string_view("integrity"); },
+                        [](const MemoryError::EmptyProvenance&) { return std::string_view("empty_provenance"); },
+                        [](const MemoryError::HistoryUnreadable&) { return std::string_view("migration"); },
+                        [](const MemoryError::HistoryMismatch&) { return std::string_view("migration"); },
+                    },
+                    error.value());
+}
+
+}  // namespace ombrix_memory

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "ombrix_memory/migration_runner/error.h"
+#include "ombrix_memory/sqlite/error.h"
+
+namespace ombrix_memory {
+
+// The error of every memory-store operation.
+class MemoryError {
+ public:
+  struct Integrity {
+    std::string first_row;  // what the quick check reported first
+  };
+  struct EmptyProvenance {};
+  struct HistoryUnreadable {
+    std::string reason;
+  };
+  struct HistoryMismatch {
+    uint32_t version;
+  };
+  using Value = std::variant<sqlite::SqliteError, migration_runner::RunnerError, Integrity, EmptyProvenance,
+                             HistoryUnreadable, HistoryMismatch>;
+
+  // Access-layer and runner errors convert implicitly, so operations can return them as they are.
+  MemoryError(sqlite::SqliteError error) : value_(std::move(error)) {}
+  MemoryError(migration_runner::RunnerError error) : value_(std::move(error)) {}
+  MemoryError(Integrity error) : value_(std::move(error)) {}
+  MemoryError(EmptyProvenance error) : value_(error) {}
+  MemoryError(HistoryUnreadable error) : value_(std::move(error)) {}
+  MemoryError(HistoryMismatch error) : value_(error) {}
+
+  const Value& value() const { return value_; }
+  // The wrapped access-layer error, when this is one.
+  const sqlite::SqliteError* sqlite() const { return std::get_if<sqlite::SqliteError>(&value_); }
+
+  std::string to_string() const;
+
+ private:
+  Value value_;
+};
+
+// The short fault class health notes record for this error.
+std::string_view fault_class(const MemoryError& error);
+
+}  // namespace ombrix_memory

@@ -1,0 +1,78 @@
+#include "ombrix_memory/plaintext_upgrade.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/vector.h"
+
+namespace ombrix_memory {
+namespace {
+
+constexpr char kPlaintextHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                       'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+
+// SQL string literal body: invalid UTF-8 becomes U+FFFD, apostrophes are doubled.
+std::string escaped_path_literal(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  std::string escaped;
+  escaped.reserve(bytes.size() + 8);
+  size_t i = 0;
+  while (i < bytes.size()) {
+    auto lead = static_cast<unsigned char>(bytes[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+    bool valid = length > 0 && i + length <= bytes.size();
+    for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(bytes[i + k]) & 0xc0) == 0x80;
+    if (!valid) {
+      escaped += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (bytes[i] == '\'') escaped += '\'';
+    escaped.append(bytes, i, length);
+    i += length;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+bool is_plaintext_db(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char header[sizeof kPlaintextHeader];
+  size_t filled = 0;
+  while (filled < sizeof header) {
+    ssize_t got = ::read(fd, header + filled, sizeof header - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  return filled == sizeof header && std::memcmp(header, kPlaintextHeader, sizeof header) == 0;
+}
+
+std::expected<void, MemoryError> encrypt_existing(const std::filesystem::path& plaintext,
+                                                  const std::filesystem::path& target, const DbKey& key) {
+  if (target.native().find('\0') != std::string::npos) {
+    return std::unexpected(sqlite::SqliteError::of(sqlite::SqliteErrorKind::InvalidPath, "path contains a NUL byte"));
+  }
+  vector::register_extension();
+  auto connection = sqlite::Connection::open(
+      plaintext, sqlite::kOpenReadWrite | sqlite::kOpenCreate | sqlite::kOpenUri | sqlite::kOpenNoMutex);
+  if (!connection) return std::unexpected(connection.error());
+  std::string path_literal = escaped_path_literal(target);
+  WipingBuffer batch(path_literal.size() + 256);
+  batch.append("ATTACH DATABASE '");
+  batch.append(path_literal);
+  batch.append("' AS encrypted KEY ");
+  key.append_sqlcipher_key_argument(batch);
+  batch.append(";\n    SELECT sqlcipher_export('encrypted');\n    DETACH DATABASE encrypted;");
+  return connection->execute_secret_batch(batch.view());
+}
+
+}  // namespace ombrix_memory

@@ -1,0 +1,102 @@
+#include "ombrix_memory/sqlite/connection.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <string>
+#include <utility>
+
+namespace ombrix_memory::sqlite {
+namespace {
+
+SqliteError error_of(sqlite3* db, int code) {
+  int extended = db != nullptr ? sqlite3_extended_errcode(db) : code;
+  if ((extended & 0xff) != (code & 0xff)) extended = code;
+  return SqliteError::failure(extended, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+}  // namespace
+
+std::expected<Connection, SqliteError> Connection::open(const std::filesystem::path& path, int flags) {
+  const std::string& native = path.native();
+  if (native.find('\0') != std::string::npos) {
+    return std::unexpected(SqliteError::of(SqliteErrorKind::InvalidPath, "path contains a NUL byte"));
+  }
+  sqlite3* db = nullptr;
+  int code = sqlite3_open_v2(native.c_str(), &db, flags, nullptr);
+  if (code != SQLITE_OK) {
+    SqliteError error = error_of(db, code);
+    sqlite3_close_v2(db);
+    return std::unexpected(std::move(error));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return Connection(db);
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close_v2(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+std::expected<Statement, SqliteError> Connection::prepare_next(std::string_view sql, const char** tail,
+                                                               bool sql_in_errors) {
+  sqlite3_stmt* statement = nullptr;
+  int code = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, tail);
+  if (code != SQLITE_OK) {
+    int offset = sqlite3_error_offset(db_);
+    if ((code & 0xff) == SQLITE_ERROR && offset >= 0 && sql_in_errors) {
+      return std::unexpected(
+          SqliteError::sql_input(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_), std::string(sql), offset));
+    }
+    return std::unexpected(error_of(db_, code));
+  }
+  return Statement(statement);
+}
+
+std::expected<Statement, SqliteError> Connection::prepare(std::string_view sql) {
+  if (sql.size() > static_cast<size_t>(INT32_MAX)) {
+    return std::unexpected(SqliteError::of(SqliteErrorKind::ToSql, "statement too long"));
+  }
+  const char* tail = nullptr;
+  return prepare_next(sql, &tail, true);
+}
+
+std::expected<void, SqliteError> Connection::run_batch(std::string_view sql, bool sql_in_errors) {
+  if (sql.size() > static_cast<size_t>(INT32_MAX)) {
+    return std::unexpected(SqliteError::of(SqliteErrorKind::ToSql, "batch too long"));
+  }
+  while (!sql.empty()) {
+    const char* tail = nullptr;
+    auto statement = prepare_next(sql, &tail, sql_in_errors);
+    if (!statement) return std::unexpected(statement.error());
+    sql.remove_prefix(static_cast<size_t>(tail - sql.data()));
+    if (statement->statement_ == nullptr) continue;  // white space or a comment
+    for (;;) {
+      auto row = statement->step();
+      if (!row) return std::unexpected(row.error());
+      if (!*row) break;
+    }
+  }
+  return {};
+}
+
+std::expected<void, SqliteError> Connection::execute_batch(std::string_view sql) { return run_batch(sql, true); }
+
+std::expected<void, SqliteError> Connection::execute_secret_batch(std::string_view sql) {
+  return run_batch(sql, false);
+}
+
+bool Connection::is_autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
+
+int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+}  // namespace ombrix_memory::sqlite

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "ombrix_memory/sqlite/error.h"
+#include "ombrix_memory/sqlite/statement.h"
+
+struct sqlite3;
+
+namespace ombrix_memory::sqlite {
+
+// Open flags, as SQLite defines them.
+enum OpenFlag : int {
+  kOpenReadOnly = 0x00000001,
+  kOpenReadWrite = 0x00000002,
+  kOpenCreate = 0x00000004,
+  kOpenUri = 0x00000040,
+  kOpenNoMutex = 0x00008000,
+  kOpenNoFollow = 0x01000000,
+};
+
+// One SQLite connection, used by one thread at a time. Every connection has
+// extended result codes on and a 5000 ms busy timeout before its first statement.
+class Connection {
+ public:
+  static constexpr int kBusyTimeoutMs = 5000;
+
+  // Opens `path` with SQLite's open flags. A path with a NUL byte fails with
+  // InvalidPath before anything touches the file system.
+  static std::expected<Connection, SqliteError> open(const std::filesystem::path& path, int flags);
+
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Runs every statement of `sql` in turn, discarding any rows.
+  std::expected<void, SqliteError> execute_batch(std::string_view sql);
+  // As execute_batch, for SQL that embeds a secret: errors never carry the SQL text.
+  std::expected<void, SqliteError> execute_secret_batch(std::string_view sql);
+
+  std::expected<Statement, SqliteError> prepare(std::string_view sql);
+
+  // Prepares, binds and runs one statement that returns no rows; answers the number of changed rows.
+  template <class... Args>
+  std::expected<int64_t, SqliteError> execute(std::string_view sql, const Args&... args) {
+    auto statement = prepare(sql);
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
+    if (auto done = statement->execute(); !done) return std::unexpected(done.error());
+    return changes();
+  }
+
+  // Prepares and binds one query and hands its first row to `read`, which answers
+  // std::expected<T, SqliteError>. No row is a QueryReturnedNoRows error.
+  template <class Read, class... Args>
+  auto query_row(std::string_view sql, Read&& read, const Args&... args)
+      -> decltype(read(std::declval<const Statement&>())) {
+    auto statement = prepare(sql);
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::unexpected(SqliteError::of(SqliteErrorKind::QueryReturnedNoRows));
+    return read(std::as_const(*statement));
+  }
+
+  // True when no transaction is open, whoever opened it.
+  bool is_autocommit() const;
+  int64_t changes() const;
+  int64_t last_insert_rowid() const;
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  std::expected<void, SqliteError> run_batch(std::string_view sql, bool sql_in_errors);
+  std::expected<Statement, SqliteError> prepare_next(std::string_view sql, const char** tail, bool sql_in_errors);
+
+  sqlite3* db_;
+};
+
+}  // namespace ombrix_memory::sqlite
