@@ -4,12 +4,9 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(fmt REQUIRED)
-find_package(nlohmann_json REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
-pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
-pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
 # The SQLCipher amalgamation and sqlite-vec come from scripts/setup's cache, never from Debian:
 # Debian's sqlite3 and sqlcipher export the same symbols and must not be linked.

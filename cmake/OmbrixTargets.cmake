@@ -30,7 +30,6 @@ function(ombrix_library name)
     add_executable(${name}_tests ${tests})
     target_compile_options(${name}_tests PRIVATE ${OMBRIX_WARNINGS})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "OMBRIX_TESTDATA=${PROJECT_SOURCE_DIR}/testdata")
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

@@ -1,7 +1,8 @@
 #include "ombrix_memory/db_key.h"
 
 #include <openssl/crypto.h>
-#include <utf8proc.h>
+
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory {
 namespace {
@@ -15,32 +16,17 @@ int hex_value(char c) {
   return -1;
 }
 
-bool is_white_space(utf8proc_int32_t c) {
-  if ((c >= 0x09 && c <= 0x0d) || c == 0x85) return true;
-  auto category = utf8proc_category(c);
-  return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
-         category == UTF8PROC_CATEGORY_ZP;
-}
-
-// Removes leading and trailing Unicode white space; invalid UTF-8 stops the trim.
+// Removes leading and trailing Unicode white space.
 std::string_view trim_white_space(std::string_view text) {
-  auto decode = [](std::string_view s, utf8proc_int32_t& c) {
-    return utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                            static_cast<utf8proc_ssize_t>(s.size()), &c);
-  };
   while (!text.empty()) {
-    utf8proc_int32_t c;
-    auto length = decode(text, c);
-    if (length <= 0 || !is_white_space(c)) break;
-    text.remove_prefix(static_cast<size_t>(length));
+    const auto first = ombrix_redact::unicode::decode_at(text, 0);
+    if (!ombrix_redact::unicode::is_white_space(first.code_point)) break;
+    text.remove_prefix(first.length);
   }
   while (!text.empty()) {
-    size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80) --start;
-    utf8proc_int32_t c;
-    auto length = decode(text.substr(start), c);
-    if (length <= 0 || !is_white_space(c)) break;
-    text.remove_suffix(text.size() - start);
+    const auto last = ombrix_redact::unicode::decode_before(text, text.size());
+    if (!ombrix_redact::unicode::is_white_space(last.code_point)) break;
+    text.remove_suffix(last.length);
   }
   return text;
 }

@@ -1,0 +1,129 @@
+#include "ombrix_redact/unicode.h"
+
+#include <utf8proc.h>
+
+namespace ombrix_redact::unicode {
+namespace {
+
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+utf8proc_category_t category(char32_t code_point) {
+  return utf8proc_category(static_cast<utf8proc_int32_t>(code_point));
+}
+
+}  // namespace
+
+Decoded decode_at(std::string_view text, size_t pos) {
+  const auto first = static_cast<unsigned char>(text[pos]);
+  if (first < 0x80) {
+    return {first, 1};
+  }
+  utf8proc_int32_t code_point = 0;
+  // utf8proc_iterate rejects every malformed sequence (overlong, surrogate,
+  // truncated, out of range) with a negative result.
+  const utf8proc_ssize_t length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                                                   static_cast<utf8proc_ssize_t>(text.size() - pos), &code_point);
+  if (length <= 0) {
+    return {kInvalidByte, 1};
+  }
+  return {static_cast<char32_t>(code_point), static_cast<size_t>(length)};
+}
+
+Decoded decode_before(std::string_view text, size_t pos) {
+  constexpr size_t kMaxSequence = 4;
+  size_t start = pos - 1;
+  while (start > 0 && pos - start < kMaxSequence && is_continuation_byte(text[start])) {
+    --start;
+  }
+  const Decoded found = decode_at(text, start);
+  if (found.code_point != kInvalidByte && start + found.length == pos) {
+    return found;
+  }
+  return {kInvalidByte, 1};
+}
+
+void append_utf8(std::string& out, char32_t code_point) {
+  utf8proc_uint8_t bytes[4];
+  const utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code_point), bytes);
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+}
+
+bool is_alphabetic(char32_t code_point) {
+  if (code_point > kMaxCodePoint) {
+    return false;
+  }
+  switch (category(code_point)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_NL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_numeric(char32_t code_point) {
+  if (code_point > kMaxCodePoint) {
+    return false;
+  }
+  switch (category(code_point)) {
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_alphanumeric(char32_t code_point) { return is_alphabetic(code_point) || is_numeric(code_point); }
+
+bool is_white_space(char32_t code_point) {
+  // utf8proc has no White_Space property. White_Space is exactly the three
+  // separator categories plus the controls TAB, LF, VT, FF, CR and NEL.
+  if ((code_point >= 0x09 && code_point <= 0x0D) || code_point == 0x85) {
+    return true;
+  }
+  if (code_point > kMaxCodePoint) {
+    return false;
+  }
+  switch (category(code_point)) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+char32_t fold_fullwidth(char32_t code_point) {
+  constexpr char32_t kFirst = 0xFF01;
+  constexpr char32_t kLast = 0xFF5E;
+  constexpr char32_t kOffset = kFirst - U'!';
+  return code_point >= kFirst && code_point <= kLast ? code_point - kOffset : code_point;
+}
+
+LowerCase lower_full(char32_t code_point) {
+  // utf8proc_tolower gives the simple mapping. The only unconditional full
+  // mapping that differs from it is U+0130 (capital I with dot above), which
+  // lower-cases to "i" followed by U+0307 (combining dot above). The
+  // context-dependent final-sigma rule is left out: whether a sigma becomes
+  // σ or ς cannot change any outcome here, since no table entry holds a sigma.
+  constexpr char32_t kCapitalIWithDot = 0x0130;
+  constexpr char32_t kCombiningDotAbove = 0x0307;
+  if (code_point == kCapitalIWithDot) {
+    return {{U'i', kCombiningDotAbove}, 2};
+  }
+  if (code_point > kMaxCodePoint) {
+    return {{code_point, 0}, 1};
+  }
+  return {{static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(code_point))), 0}, 1};
+}
+
+}  // namespace ombrix_redact::unicode

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// UTF-8 decoding and the Unicode properties the text functions of every library
+// ask about (letters, digits, white space, lower-casing), from one table source.
+//
+// Invalid UTF-8 is never an error here: a byte that does not start a valid
+// sequence (a stray continuation byte, a truncated or overlong sequence, an
+// encoded surrogate, a byte above F4) decodes as one opaque character of one
+// byte, kInvalidByte. No predicate holds for it, so it is never a letter,
+// digit, white space or hidden character, and every function that copies text
+// copies it through unchanged.
+namespace ombrix_redact::unicode {
+
+// Stands for a byte that is not valid UTF-8; lies outside the code point range.
+inline constexpr char32_t kInvalidByte = 0x110000;
+
+struct Decoded {
+  char32_t code_point;  // kInvalidByte for an invalid byte
+  size_t length;        // bytes taken, 1 to 4
+};
+
+// The character that starts at `pos`. Requires pos < text.size().
+Decoded decode_at(std::string_view text, size_t pos);
+
+// The character that ends just before `pos`, as decode_at would have found it
+// when walking forward over valid text; an invalid byte at pos - 1 otherwise.
+// Looks back at most four bytes. Requires 0 < pos <= text.size().
+Decoded decode_before(std::string_view text, size_t pos);
+
+// The first position at or after `pos` whose character does not satisfy `keep`
+// (a predicate on code points), or text.size().
+template <class Predicate>
+size_t skip_while(std::string_view text, size_t pos, Predicate keep) {
+  while (pos < text.size()) {
+    const Decoded c = decode_at(text, pos);
+    if (!keep(c.code_point)) {
+      break;
+    }
+    pos += c.length;
+  }
+  return pos;
+}
+
+// Appends the UTF-8 encoding of a valid code point.
+void append_utf8(std::string& out, char32_t code_point);
+
+// Letters: the general categories L* and Nl.
+bool is_alphabetic(char32_t code_point);
+// Numbers: the general categories Nd, Nl and No.
+bool is_numeric(char32_t code_point);
+bool is_alphanumeric(char32_t code_point);
+// The Unicode White_Space property.
+bool is_white_space(char32_t code_point);
+
+// The full-width ASCII variants U+FF01-U+FF5E as their ASCII characters; any
+// other code point unchanged.
+char32_t fold_fullwidth(char32_t code_point);
+
+// The full lower-case mapping of one code point: one code point, or two.
+// kInvalidByte maps to itself.
+struct LowerCase {
+  std::array<char32_t, 2> code_points;
+  size_t size;
+};
+LowerCase lower_full(char32_t code_point);
+
+}  // namespace ombrix_redact::unicode

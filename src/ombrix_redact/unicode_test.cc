@@ -1,0 +1,104 @@
+#include "ombrix_redact/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ombrix_redact::unicode {
+namespace {
+
+struct DecodeCase {
+  std::string name;
+  std::string text;
+  size_t pos;
+  char32_t code_point;
+  size_t length;
+};
+
+void expect_decoded(const Decoded& decoded, const DecodeCase& c) {
+  EXPECT_EQ(static_cast<uint32_t>(decoded.code_point), static_cast<uint32_t>(c.code_point));
+  EXPECT_EQ(decoded.length, c.length);
+}
+
+TEST(DecodeAt, DecodesValidUtf8AndTakesOneByteOfInvalid) {
+  const std::vector<DecodeCase> cases = {
+      {"ASCII", "a", 0, U'a', 1},
+      {"two bytes", "é", 0, 0xE9, 2},
+      {"three bytes", "あ", 0, 0x3042, 3},
+      {"four bytes", "😀", 0, 0x1F600, 4},
+      {"byte above F4", "\xFF", 0, kInvalidByte, 1},
+      {"stray continuation byte", "\x80" "a", 0, kInvalidByte, 1},
+      {"truncated sequence", "\xE3\x81", 0, kInvalidByte, 1},
+      {"overlong encoding", "\xC0\x80", 0, kInvalidByte, 1},
+      {"encoded surrogate", "\xED\xA0\x80", 0, kInvalidByte, 1},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0, kInvalidByte, 1},
+      {"noncharacter is valid", "\xEF\xBF\xBE", 0, 0xFFFE, 3},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_decoded(decode_at(c.text, c.pos), c);
+  }
+}
+
+TEST(DecodeBefore, AgreesWithForwardDecoding) {
+  const std::vector<DecodeCase> cases = {
+      {"ASCII", "ab", 2, U'b', 1},
+      {"two bytes", "aé", 3, 0xE9, 2},
+      {"four bytes", "😀", 4, 0x1F600, 4},
+      {"continuation byte after a complete character", "\xE3\x81\x81\x81", 4, kInvalidByte, 1},
+      {"lone continuation byte", "a\x80", 2, kInvalidByte, 1},
+      {"valid character after an invalid byte", "\xE3\xC3\xA9", 3, 0xE9, 2},
+  };
+  for (const DecodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_decoded(decode_before(c.text, c.pos), c);
+  }
+}
+
+TEST(UnicodeProperties, ClassifyLettersDigitsAndWhiteSpace) {
+  for (const char32_t c : {U'a', U'Z', U'5', U'é', U'あ', U'ー', U'٣', U'Ⅻ', U'½'}) {
+    EXPECT_TRUE(is_alphanumeric(c)) << static_cast<uint32_t>(c);
+  }
+  for (const char32_t c : {U'-', U' ', U'。', U'\u0301', U'\u200B', kInvalidByte}) {
+    EXPECT_FALSE(is_alphanumeric(c)) << static_cast<uint32_t>(c);
+  }
+  for (const char32_t c : {U' ', U'\t', U'\r', U'\u0085', U'\u00A0', U'\u2028', U'\u3000'}) {
+    EXPECT_TRUE(is_white_space(c)) << static_cast<uint32_t>(c);
+  }
+  for (const char32_t c : {U'\u200B', U'\u001C', U'a', U'\u180E', kInvalidByte}) {
+    EXPECT_FALSE(is_white_space(c)) << static_cast<uint32_t>(c);
+  }
+}
+
+TEST(LowerFull, UsesTheFullMapping) {
+  struct Case {
+    char32_t upper;
+    std::vector<char32_t> lower;
+  };
+  const std::vector<Case> cases = {
+      {U'A', {U'a'}},
+      {U'Ω', {U'ω'}},
+      {U'Ñ', {U'ñ'}},
+      {U'ß', {U'ß'}},
+      {U'\u0130', {U'i', U'\u0307'}},
+      {kInvalidByte, {kInvalidByte}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.upper));
+    const LowerCase lower = lower_full(c.upper);
+    EXPECT_EQ(std::vector<char32_t>(lower.code_points.begin(), lower.code_points.begin() + lower.size), c.lower);
+  }
+}
+
+TEST(FoldFullwidth, MapsFullWidthAsciiVariantsOnly) {
+  EXPECT_EQ(fold_fullwidth(U'！'), U'!');
+  EXPECT_EQ(fold_fullwidth(U'Ａ'), U'A');
+  EXPECT_EQ(fold_fullwidth(U'～'), U'~');
+  EXPECT_EQ(fold_fullwidth(U'｟'), U'｟');
+  EXPECT_EQ(fold_fullwidth(U'\u3000'), U'\u3000');
+  EXPECT_EQ(fold_fullwidth(U'a'), U'a');
+}
+
+}  // namespace
+}  // namespace ombrix_redact::unicode
