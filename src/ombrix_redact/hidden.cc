@@ -24,6 +24,9 @@ constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
 bool is_plane_noncharacter(char32_t code_point) { return (code_point & 0xFFFF) >= 0xFFFE; }
 
+// Printable ASCII, tab, line feed and carriage return: most of any text, and never hidden.
+bool is_kept_ascii(char byte) { return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r'; }
+
 }  // namespace
 
 bool is_hidden(char32_t code_point) {
@@ -43,6 +46,10 @@ Stripped strip_hidden(std::string_view text) {
   uint64_t removed = 0;
   size_t pos = 0;
   while (pos < text.size()) {
+    if (is_kept_ascii(text[pos])) {
+      ++pos;
+      continue;
+    }
     const unicode::Decoded c = unicode::decode_at(text, pos);
     if (is_hidden(c.code_point)) {
       out.replace(pos, pos + c.length, {});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <optional>
 
 #include "ombrix_redact/byte_range.h"
@@ -12,7 +14,6 @@
 namespace ombrix_redact {
 namespace {
 
-using internal::contains_ascii_ci;
 using internal::starts_with_ascii_ci;
 
 enum class Compare { kExact, kAsciiCaseInsensitive };
@@ -68,39 +69,67 @@ constexpr std::string_view kSchemeWords[] = {"bearer ", "basic ", "token "};
 // Shorter tokens and values are too short to be credentials and too common to mask.
 constexpr size_t kMinSecretLength = 12;
 
-// The bytes at which a prefix or a key name can begin, in both cases where the
-// comparison ignores case. All are ASCII, so no rule starts inside a character.
-constexpr std::array<bool, 256> kRuleStartBytes = [] {
-  std::array<bool, 256> starts{};
-  const auto mark = [&starts](char c, Compare compare) {
-    starts[static_cast<unsigned char>(c)] = true;
+constexpr size_t kPrefixCount = std::size(kTokenPrefixes);
+static_assert(kPrefixCount + std::size(kKeyNames) <= 64, "one bit per prefix and key name");
+
+// For each byte, the prefixes (bits 0..21) and key names (the bits after them)
+// that can begin with it, in both cases where the comparison ignores case. All
+// begin with an ASCII byte, so no rule starts inside a multi-byte character.
+constexpr std::array<uint64_t, 256> kRulesByFirstByte = [] {
+  std::array<uint64_t, 256> rules{};
+  const auto mark = [&rules](char c, Compare compare, size_t bit) {
+    rules[static_cast<unsigned char>(c)] |= uint64_t{1} << bit;
     if (compare == Compare::kAsciiCaseInsensitive) {
-      starts[static_cast<unsigned char>(internal::ascii_lower(c))] = true;
-      starts[static_cast<unsigned char>(internal::ascii_upper(c))] = true;
+      rules[static_cast<unsigned char>(internal::ascii_lower(c))] |= uint64_t{1} << bit;
+      rules[static_cast<unsigned char>(internal::ascii_upper(c))] |= uint64_t{1} << bit;
     }
   };
-  for (const TokenPrefix& prefix : kTokenPrefixes) {
-    mark(prefix.bytes.front(), prefix.compare);
+  for (size_t i = 0; i < kPrefixCount; ++i) {
+    mark(kTokenPrefixes[i].bytes.front(), kTokenPrefixes[i].compare, i);
   }
-  for (const std::string_view name : kKeyNames) {
-    mark(name.front(), Compare::kAsciiCaseInsensitive);
+  for (size_t i = 0; i < std::size(kKeyNames); ++i) {
+    mark(kKeyNames[i].front(), Compare::kAsciiCaseInsensitive, kPrefixCount + i);
   }
-  return starts;
+  return rules;
 }();
 
 bool prefix_matches(std::string_view text, const TokenPrefix& prefix) {
   return prefix.compare == Compare::kExact ? text.starts_with(prefix.bytes) : starts_with_ascii_ci(text, prefix.bytes);
 }
 
-bool contains_prefix(std::string_view text, const TokenPrefix& prefix) {
-  return prefix.compare == Compare::kExact ? text.find(prefix.bytes) != std::string_view::npos
-                                           : contains_ascii_ci(text, prefix.bytes);
+bool rule_matches(std::string_view rest, size_t bit) {
+  return bit < kPrefixCount ? prefix_matches(rest, kTokenPrefixes[bit])
+                            : starts_with_ascii_ci(rest, kKeyNames[bit - kPrefixCount]);
 }
 
-// The scan below can only change a text that holds a prefix or a key name somewhere.
+constexpr uint64_t kPrefixRules = (uint64_t{1} << kPrefixCount) - 1;
+constexpr uint64_t kKeyNameRules = ~kPrefixRules;
+
+// The first rule, in table order, among `rules` that matches at `pos`.
+std::optional<size_t> first_rule_at(std::string_view text, size_t pos, uint64_t rules) {
+  rules &= kRulesByFirstByte[static_cast<unsigned char>(text[pos])];
+  if (rules == 0) {
+    return std::nullopt;
+  }
+  const std::string_view rest = text.substr(pos);
+  for (; rules != 0; rules &= rules - 1) {
+    const auto bit = static_cast<size_t>(std::countr_zero(rules));
+    if (rule_matches(rest, bit)) {
+      return bit;
+    }
+  }
+  return std::nullopt;
+}
+
+// The scan below can only change a text that holds a prefix or a key name
+// somewhere. One pass over the bytes, trying only the rules that can begin with each.
 bool may_hold_secret(std::string_view text) {
-  return std::ranges::any_of(kTokenPrefixes, [text](const TokenPrefix& p) { return contains_prefix(text, p); }) ||
-         std::ranges::any_of(kKeyNames, [text](std::string_view name) { return contains_ascii_ci(text, name); });
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    if (first_rule_at(text, pos, kPrefixRules | kKeyNameRules)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool starts_token(std::string_view text, size_t pos) {
@@ -111,13 +140,12 @@ bool starts_token(std::string_view text, size_t pos) {
 // The body is read to its end only when it is long enough to be masked (and so
 // skipped by the scan); otherwise it is shorter than 12 bytes.
 size_t prefixed_token_length(std::string_view text, size_t pos) {
-  const std::string_view rest = text.substr(pos);
-  const auto* prefix =
-      std::ranges::find_if(kTokenPrefixes, [rest](const TokenPrefix& p) { return prefix_matches(rest, p); });
-  if (prefix == std::end(kTokenPrefixes) || !starts_token(text, pos)) {
+  const std::optional<size_t> rule = first_rule_at(text, pos, kPrefixRules);
+  if (!rule || !starts_token(text, pos)) {
     return 0;
   }
-  const std::string_view after = rest.substr(prefix->bytes.size());
+  const TokenPrefix* prefix = &kTokenPrefixes[*rule];
+  const std::string_view after = text.substr(pos + prefix->bytes.size());
   const size_t body =
       prefix->body == Body::kAsciiAlnumRun ? internal::count_leading(after, internal::is_ascii_alnum) : run_len(after);
   const size_t length = prefix->bytes.size() + body;
@@ -133,13 +161,11 @@ size_t skip_spaces_and_quotes(std::string_view text, size_t pos) {
 // only for a key name that ends at the same byte (a suffix of this one, as
 // "token" of "auth_token"), so each byte is looked at a bounded number of times.
 std::optional<ByteRange> keyed_value(std::string_view text, size_t pos) {
-  const std::string_view rest = text.substr(pos);
-  const auto* name =
-      std::ranges::find_if(kKeyNames, [rest](std::string_view n) { return starts_with_ascii_ci(rest, n); });
-  if (name == std::end(kKeyNames)) {
+  const std::optional<size_t> rule = first_rule_at(text, pos, kKeyNameRules);
+  if (!rule) {
     return std::nullopt;
   }
-  size_t at = skip_spaces_and_quotes(text, pos + name->size());
+  size_t at = skip_spaces_and_quotes(text, pos + kKeyNames[*rule - kPrefixCount].size());
   if (at == text.size() || (text[at] != ':' && text[at] != '=')) {
     return std::nullopt;
   }
@@ -185,7 +211,7 @@ Redacted redact(std::string_view text) {
   while (pos < text.size()) {
     // Stepping one byte at a time where no rule can start is the same as
     // stepping one character: no rule starts inside a multi-byte character.
-    if (!kRuleStartBytes[static_cast<unsigned char>(text[pos])]) {
+    if (kRulesByFirstByte[static_cast<unsigned char>(text[pos])] == 0) {
       ++pos;
     } else if (const size_t length = prefixed_token_length(text, pos)) {
       out.replace(pos, pos + length, kMask);

@@ -14,17 +14,4 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-bool contains_ascii_ci(std::string_view haystack, std::string_view needle) {
-  if (needle.empty()) {
-    return true;
-  }
-  const char first = ascii_lower(needle.front());
-  for (size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-    if (ascii_lower(haystack[i]) == first && starts_with_ascii_ci(haystack.substr(i), needle)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace ombrix_redact::internal

@@ -18,10 +18,6 @@ constexpr char ascii_upper(char c) { return is_ascii_lower(c) ? static_cast<char
 // True when `text` begins with `prefix`, ASCII letters compared without case.
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
 
-// True when `needle` occurs in `haystack`, ASCII letters compared without case.
-// Takes at most |haystack| * |needle| steps; every needle here is a short table entry.
-bool contains_ascii_ci(std::string_view haystack, std::string_view needle);
-
 // Number of leading bytes of `text` for which `keep` holds.
 template <class Predicate>
 size_t count_leading(std::string_view text, Predicate keep) {
