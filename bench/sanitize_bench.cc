@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ombrix_memory/sanitize.h"
+#include "ombrix_redact/unicode.h"
 
 namespace {
 
@@ -43,6 +44,22 @@ std::string captured_with_secrets(size_t bytes) {
   text += captured_screen(bytes / 2);
   return text;
 }
+
+// The baseline: the least any Unicode-aware pass costs, decoding every character once.
+void BM_DecodeBaseline(benchmark::State& state) {
+  const std::string text = captured_screen(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    size_t letters = 0;
+    for (size_t pos = 0; pos < text.size();) {
+      const auto c = ombrix_redact::unicode::decode_at(text, pos);
+      letters += ombrix_redact::unicode::is_alphanumeric(c.code_point);
+      pos += c.length;
+    }
+    benchmark::DoNotOptimize(letters);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_DecodeBaseline)->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10);
 
 void BM_PersistBodyClean(benchmark::State& state) {
   const std::string text = captured_screen(static_cast<size_t>(state.range(0)));

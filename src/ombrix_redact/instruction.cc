@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ombrix_redact/hidden.h"
+#include "ombrix_redact/internal/ascii.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_redact::instruction {
@@ -58,6 +59,18 @@ std::string fold(std::string_view text) {
     }
   };
   for (size_t pos = 0; pos < text.size();) {
+    // ASCII, most of any text, folds without decoding or table look-ups.
+    if (const char byte = text[pos]; static_cast<unsigned char>(byte) < 0x80) {
+      ++pos;
+      if (internal::is_ascii_alnum(byte)) {
+        folded.push_back(internal::ascii_lower(byte));
+        in_gap = false;
+      } else if (!hidden::is_hidden(static_cast<char32_t>(byte)) && !in_gap) {
+        folded.push_back(' ');
+        in_gap = true;
+      }
+      continue;
+    }
     const unicode::Decoded c = unicode::decode_at(text, pos);
     pos += c.length;
     // An invalid byte is neither hidden nor a letter, so it separates words.
