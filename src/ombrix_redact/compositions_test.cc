@@ -12,11 +12,7 @@ namespace {
 using testing::expect_redacted;
 using testing::repeat;
 
-struct Case {
-  std::string name;
-  std::string input;
-  std::string expected;
-};
+using Case = testing::RedactionCase;
 
 TEST(RedactLog, MasksUrls) {
   const std::vector<Case> cases = {
@@ -30,10 +26,7 @@ TEST(RedactLog, MasksUrls) {
       {"git remote with a token", "remote https://ghp_AbCdEfGhIjKlMnOpQrStUvWxYz01234@github.com/a/b.git",
        "remote [redacted]"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_redacted(redact_log(c.input), c.input, c.expected);
-  }
+  testing::expect_cases(redact_log, cases);
 }
 
 TEST(RedactLog, MasksEmailAddresses) {
@@ -45,10 +38,7 @@ TEST(RedactLog, MasksEmailAddresses) {
       {"local part does not reach into an earlier mask", "a@b.com@c.com", "[redacted]@c.com"},
       {"invalid UTF-8 around an address", "\xFF" "a@b.com\xC3", "\xFF[redacted]\xC3"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_redacted(redact_log(c.input), c.input, c.expected);
-  }
+  testing::expect_cases(redact_log, cases);
 }
 
 TEST(RedactLog, ThenMasksSecretsAndIdentifiers) {
@@ -58,10 +48,7 @@ TEST(RedactLog, ThenMasksSecretsAndIdentifiers) {
       {"no address", "password=abcdefghijkl", "password=[redacted]"},
       {"nothing to mask", "started worker 3 of 8", "started worker 3 of 8"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_redacted(redact_log(c.input), c.input, c.expected);
-  }
+  testing::expect_cases(redact_log, cases);
 }
 
 TEST(RedactLog, StaysLinearOnLongAdversarialInput) {
@@ -73,10 +60,7 @@ TEST(RedactLog, StaysLinearOnLongAdversarialInput) {
       {"at signs without a dotted domain", repeat("a@", kTimes), repeat("a@", kTimes)},
       {"at signs after a long local part", letters + repeat("@", kTimes), letters + repeat("@", kTimes)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_redacted(redact_log(c.input), c.input, c.expected);
-  }
+  testing::expect_cases(redact_log, cases);
 }
 
 TEST(RedactEgress, StripsHiddenThenMasksSecretsAndIdentifiers) {
@@ -88,10 +72,7 @@ TEST(RedactEgress, StripsHiddenThenMasksSecretsAndIdentifiers) {
        "see https://example.com or bob@example.com"},
       {"nothing to change", "Hello, world", "Hello, world"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_redacted(redact_egress(c.input), c.input, c.expected);
-  }
+  testing::expect_cases(redact_egress, cases);
 }
 
 }  // namespace

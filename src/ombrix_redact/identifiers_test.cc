@@ -14,18 +14,9 @@ namespace {
 using testing::expect_redacted;
 using testing::repeat;
 
-struct Case {
-  std::string name;
-  std::string input;
-  std::string expected;
-};
+using Case = testing::RedactionCase;
 
-void expect_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_redacted(mask_high_risk_identifiers(c.input), c.input, c.expected);
-  }
-}
+void expect_cases(const std::vector<Case>& cases) { testing::expect_cases(mask_high_risk_identifiers, cases); }
 
 TEST(MaskHighRiskIdentifiers, SocialSecurityNumbers) {
   expect_cases({

@@ -13,18 +13,9 @@ namespace {
 using testing::expect_redacted;
 using testing::repeat;
 
-struct Case {
-  std::string name;
-  std::string input;
-  std::string expected;
-};
+using Case = testing::RedactionCase;
 
-void expect_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_redacted(redact(c.input), c.input, c.expected);
-  }
-}
+void expect_cases(const std::vector<Case>& cases) { testing::expect_cases(redact, cases); }
 
 TEST(Redact, MasksEveryKindOfPrefixedCredential) {
   const std::vector<std::string> tokens = {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ombrix_redact/redacted.h"
 
@@ -19,6 +20,22 @@ inline void expect_redacted(const Redacted& result, std::string_view input, std:
     EXPECT_EQ(result.view().data(), input.data()) << "an unchanged text must be handed back borrowed";
   } else {
     EXPECT_TRUE(result.changed());
+  }
+}
+
+// One row of a table of cases for a text function of this library.
+struct RedactionCase {
+  std::string name;
+  std::string input;
+  std::string expected;
+};
+
+// Runs `function` over every case, checking each as expect_redacted does.
+template <class Function>
+void expect_cases(Function&& function, const std::vector<RedactionCase>& cases) {
+  for (const RedactionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_redacted(function(c.input), c.input, c.expected);
   }
 }
 
