@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Writes OUTPUT: a C++ table of every INPUT_DIR/V<version>__<name>.sql, in version order,
 # with each file's bytes kept exactly (line endings included).
 file(GLOB files ${INPUT_DIR}/V*.sql)
