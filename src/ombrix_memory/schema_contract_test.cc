@@ -157,8 +157,15 @@ Schema read_database(Connection& db) {
   };
   auto tables = rows<Listed>(db, "SELECT name, type, strict FROM pragma_table_list WHERE schema = 'main'",
                              [](const Statement& r) { return Listed{text(r, 0), text(r, 1), number(r, 2) != 0}; });
+  // sqlite-vec keeps its vectors in ordinary tables named after the virtual table.
+  auto vec0_tables = rows<std::string>(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND sql LIKE '%USING vec0%'",
+                                       [](const Statement& r) { return text(r, 0); });
+  auto is_vec0_shadow = [&](const std::string& name) {
+    return std::ranges::any_of(vec0_tables, [&](const std::string& v) { return name.starts_with(v + "_"); });
+  };
   for (const auto& listed : tables) {
     if (listed.type == "shadow" || listed.type == "view" || listed.name.starts_with("sqlite_")) continue;
+    if (listed.type == "table" && is_vec0_shadow(listed.name)) continue;
     Table& table = schema.tables[listed.name];
     table.kind = listed.type == "virtual" ? "virtual" : listed.strict ? "strict" : "plain";
     if (table.kind != "virtual") {
@@ -187,8 +194,11 @@ Schema read_database(Connection& db) {
   };
   for (const auto& object : rows<Object>(db, "SELECT type, name, tbl_name FROM sqlite_schema WHERE type IN ('trigger', 'view')",
                                          [](const Statement& r) { return Object{text(r, 0), text(r, 1), text(r, 2)}; })) {
-    if (object.type == "view") schema.views.insert(object.name);
-    else schema.tables[object.table].triggers.insert(object.name);
+    if (object.type == "view") {
+      schema.views.insert(object.name);
+    } else {
+      schema.tables[object.table].triggers.insert(object.name);
+    }
   }
   return schema;
 }

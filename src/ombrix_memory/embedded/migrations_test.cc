@@ -8,6 +8,8 @@
 
 #include "ombrix_memory/embedded/sql_files.h"
 #include "ombrix_memory/migrations.h"
+#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrate_to.h"
 #include "ombrix_memory/testing/plain_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -27,7 +29,6 @@ TEST(EmbeddedMigrationOrder, ListsEveryVersionFromOneTo136Once) {
 
 // A file missing from the order would silently never be applied.
 TEST(EmbeddedMigrationOrder, HoldsExactlyTheVersionsOfTheMigrationFiles) {
-  if (sql_files().empty()) GTEST_SKIP() << "no migration files are embedded yet";
   std::vector<int32_t> file_versions;
   for (const SqlFile& file : sql_files()) file_versions.push_back(file.version);
   EXPECT_EQ(sorted(file_versions), sorted({kOrder.begin(), kOrder.end()}));
@@ -54,6 +55,33 @@ TEST(EmbeddedMigrations, ListFollowsTheOrderAndTheRunnerUsesTheMemoryHistory) {
   auto db = testing::open_plain(dir / "memory.db");
   ASSERT_TRUE(embedded->run(db));
   EXPECT_EQ(embedded->applied_migrations(db).value().size(), expected.size());
+}
+
+size_t history_rows(sqlite::Connection& db) {
+  return migration_runner::applied_migrations(db, kMigrationHistoryTable).value().size();
+}
+
+TEST(EmbeddedSchema, NewEncryptedMemoryReachesTheLatestVersion) {
+  testing::TempDir dir;
+  auto db = testing::open_encrypted(dir / "memory.db");
+  ASSERT_TRUE(migrate_and_check(db));
+  EXPECT_EQ(schema_version(db).value(), std::optional<uint32_t>(136));
+  EXPECT_EQ(history_rows(db), 136u);
+  EXPECT_TRUE(migrate_and_check(db)) << "a second start applies nothing and still checks";
+  EXPECT_EQ(history_rows(db), 136u);
+}
+
+TEST(EmbeddedSchema, MemoryStoppedAtAPassBoundaryCompletes) {
+  for (int32_t stopped_at : {105, 119, 133}) {
+    testing::TempDir dir;
+    auto db = testing::open_encrypted(dir / "memory.db");
+    testing::migrate_to(db, stopped_at);
+    EXPECT_EQ(schema_version(db).value(), std::optional<uint32_t>(stopped_at));
+    auto completed = migrate_and_check(db);
+    ASSERT_TRUE(completed) << stopped_at << ": " << completed.error().to_string();
+    EXPECT_EQ(schema_version(db).value(), std::optional<uint32_t>(136)) << stopped_at;
+    EXPECT_EQ(history_rows(db), 136u) << stopped_at;
+  }
 }
 
 }  // namespace

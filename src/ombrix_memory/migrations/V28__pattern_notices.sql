@@ -1,0 +1,1 @@
+ALTER TABLE work_patterns ADD COLUMN noticed_at INTEGER;

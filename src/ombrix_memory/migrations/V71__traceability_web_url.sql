@@ -1,0 +1,1 @@
+ALTER TABLE traceability_log ADD COLUMN url TEXT;

@@ -1,0 +1,1 @@
+ALTER TABLE meeting_recaps ADD COLUMN evidence TEXT;

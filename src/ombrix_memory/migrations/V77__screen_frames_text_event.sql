@@ -1,0 +1,1 @@
+ALTER TABLE screen_frames ADD COLUMN screen_text_event_id INTEGER;
