@@ -10,7 +10,6 @@
 #include "ombrix_memory/migrations.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
-#include "ombrix_memory/testing/plain_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory::embedded::migrations {
@@ -52,8 +51,9 @@ TEST(EmbeddedMigrations, ListFollowsTheOrderAndTheRunnerUsesTheMemoryHistory) {
   EXPECT_TRUE(embedded->settings().checks.abort_divergent);
   EXPECT_TRUE(embedded->settings().checks.abort_missing);
   testing::TempDir dir;
-  auto db = testing::open_plain(dir / "memory.db");
-  ASSERT_TRUE(embedded->run(db));
+  auto db = testing::open_encrypted(dir / "memory.db");
+  auto ran = embedded->run(db);
+  ASSERT_TRUE(ran) << ran.error().to_string();
   EXPECT_EQ(embedded->applied_migrations(db).value().size(), expected.size());
 }
 
