@@ -14,61 +14,27 @@
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory {
 namespace {
 
 using sqlite::Connection;
-using sqlite::Statement;
+using testing::column_texts;
+using testing::run;
+using testing::scalar_int;
+using testing::scalar_text;
 
 const std::string kHexA(64, 'a');
 const std::string kHexB(64, 'b');
 constexpr int64_t kFarFuture = 4'000'000'000'000;
-
-template <class... Args>
-void run(Connection& db, std::string_view sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
-}
 
 // The error message of a statement that must fail, or "" when it succeeded.
 template <class... Args>
 std::string refusal(Connection& db, std::string_view sql, const Args&... args) {
   auto done = db.execute(sql, args...);
   return done ? std::string() : done.error().to_string();
-}
-
-template <class... Args>
-int64_t number(Connection& db, std::string_view sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_int64(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
-  return value.value_or(-1);
-}
-
-template <class... Args>
-std::string text(Connection& db, std::string_view sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_optional_text(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
-  return value ? value->value_or("<null>") : "<error>";
-}
-
-std::vector<std::string> texts(Connection& db, std::string_view sql) {
-  std::vector<std::string> out;
-  auto statement = db.prepare(sql);
-  EXPECT_TRUE(statement) << sql << ": " << statement.error().to_string();
-  if (!statement) return out;
-  while (true) {
-    auto row = statement->step();
-    EXPECT_TRUE(row) << sql << ": " << row.error().to_string();
-    if (!row || !*row) break;
-    if (auto integer = statement->column_optional_int64(0)) {
-      out.push_back(integer->has_value() ? std::to_string(**integer) : "<null>");
-    } else {
-      out.push_back(statement->column_text(0).value_or("<not text>"));
-    }
-  }
-  return out;
 }
 
 Connection migrated(const testing::TempDir& dir) {
@@ -94,7 +60,7 @@ void add_cycle(Connection& db, std::string_view id, std::string_view status = "r
 }
 
 std::string marker(Connection& db, std::string_view key) {
-  return text(db, "SELECT (SELECT CAST(value AS TEXT) FROM memory_markers WHERE key = ?1)", std::string(key));
+  return scalar_text(db, "SELECT (SELECT CAST(value AS TEXT) FROM memory_markers WHERE key = ?1)", std::string(key));
 }
 
 // ---------------------------------------------------------------------------
@@ -107,7 +73,7 @@ TEST(DreamMigrations, ExistingEventsGetArrivalsInIdOrder) {
   for (int64_t id : {7, 3, 5}) add_event(db, id, 1000 + id);
   ASSERT_TRUE(migrate_and_check(db));
 
-  EXPECT_EQ(texts(db, "SELECT arrival_seq || ':' || event_id FROM dream_event_arrivals ORDER BY arrival_seq"),
+  EXPECT_EQ(column_texts(db, "SELECT arrival_seq || ':' || event_id FROM dream_event_arrivals ORDER BY arrival_seq"),
             (std::vector<std::string>{"1:3", "2:5", "3:7"}));
 }
 
@@ -142,10 +108,11 @@ TEST(DreamMigrations, UnfinishedCyclesGetAnInvalidatedLegacyContext) {
         "SELECT manifest_json || '|' || quote(roster) || '|' || quote(owners_json) || '|' || invalidated || '|' || "
         "applied FROM dream_consolidation_contexts WHERE cycle_id = ?1";
     if (c.tombstoned) {
-      EXPECT_EQ(text(db, sql, std::string(c.id)), R"({"legacy":true}|NULL|NULL|1|0)");
+      EXPECT_EQ(scalar_text(db, sql, std::string(c.id)), R"({"legacy":true}|NULL|NULL|1|0)");
     } else {
-      EXPECT_EQ(number(db, "SELECT count(*) FROM dream_consolidation_contexts WHERE cycle_id = ?1", std::string(c.id)),
-                0);
+      EXPECT_EQ(
+          scalar_int(db, "SELECT count(*) FROM dream_consolidation_contexts WHERE cycle_id = ?1", std::string(c.id)),
+          0);
     }
   }
 }
@@ -181,14 +148,16 @@ TEST(AboutProfileMigrations, PublishedProfileCitingEventsIsWithdrawn) {
         std::string(c.state), c.provider ? std::optional<std::string>(c.provider) : std::nullopt);
     ASSERT_TRUE(migrate_and_check(db));
 
-    EXPECT_EQ(text(db, "SELECT state FROM about_profile_generation"), c.expected_state);
-    EXPECT_EQ(number(db, "SELECT updated_at > 5 FROM about_profile_generation"), c.stamped ? 1 : 0);
-    EXPECT_EQ(text(db, "SELECT quote(summary) || '|' || sources_json || '|' || quote(last_success_at) "
-                       "FROM about_profile_generation"),
-              c.cleared ? "NULL|[]|NULL"
-                        : std::string(c.summary ? "'" + std::string(c.summary) + "'" : "NULL") + "|" + c.sources + "|77");
+    EXPECT_EQ(scalar_text(db, "SELECT state FROM about_profile_generation"), c.expected_state);
+    EXPECT_EQ(scalar_int(db, "SELECT updated_at > 5 FROM about_profile_generation"), c.stamped ? 1 : 0);
+    EXPECT_EQ(scalar_text(db,
+                          "SELECT quote(summary) || '|' || sources_json || '|' || quote(last_success_at) "
+                          "FROM about_profile_generation"),
+              c.cleared
+                  ? "NULL|[]|NULL"
+                  : std::string(c.summary ? "'" + std::string(c.summary) + "'" : "NULL") + "|" + c.sources + "|77");
     // The attempt's manifest and handle are not the rewrite's business.
-    EXPECT_EQ(text(db, "SELECT attempt_sources_json FROM about_profile_generation"), R"([[5,"d"]])");
+    EXPECT_EQ(scalar_text(db, "SELECT attempt_sources_json FROM about_profile_generation"), R"([[5,"d"]])");
   }
 }
 
@@ -239,7 +208,7 @@ TEST(DreamTables, FrozenInputsKeepTextExactlyWhileActiveAndEachArrivalOnce) {
   EXPECT_NE(refusal(db, insert + "('c1', 4, 13, 5, 'screen', 'text', 'deleted_explicit')"), "") << "tombstone with text";
   EXPECT_NE(refusal(db, insert + "('c2', 1, 14, 5, 'screen', 'text', 'active')"), "") << "arrival frozen twice";
   EXPECT_NE(refusal(db, insert + "('c1', 5, 10, 5, 'screen', 'text', 'active')"), "") << "event twice in a cycle";
-  EXPECT_EQ(text(db, "SELECT disposition FROM dream_cycle_inputs WHERE arrival_seq = 1"), "active");
+  EXPECT_EQ(scalar_text(db, "SELECT disposition FROM dream_cycle_inputs WHERE arrival_seq = 1"), "active");
 }
 
 TEST(DreamTables, DeletingACycleRemovesEverythingRecordedForIt) {
@@ -270,7 +239,8 @@ TEST(DreamTables, DeletingACycleRemovesEverythingRecordedForIt) {
   for (const char* table : {"dream_cycle_inputs", "dream_batch_items", "dream_brief_effects",
                             "dream_consolidation_contexts", "dream_consolidation_context_events",
                             "dream_consolidation_context_states", "dream_result_collections", "dream_result_items"}) {
-    EXPECT_EQ(texts(db, std::string("SELECT DISTINCT cycle_id FROM ") + table), (std::vector<std::string>{"kept"}))
+    EXPECT_EQ(column_texts(db, std::string("SELECT DISTINCT cycle_id FROM ") + table),
+              (std::vector<std::string>{"kept"}))
         << table;
   }
 }
@@ -324,7 +294,7 @@ TEST(JobLedger, OneRowPerCycleAndKind) {
   EXPECT_NE(refusal(db, insert + "('20260101', 'consolidation', 'done', 0, 10, 2)"), "");
   EXPECT_NE(refusal(db, insert + "('20260103', 'consolidation', 'finished', 0, 10, 2)"), "");
   // The ledger stands alone: no cycle record is needed.
-  EXPECT_EQ(number(db, "SELECT count(*) FROM job_runs"), 3);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM job_runs"), 3);
 }
 
 void add_summary(Connection& db, int64_t id, std::string_view level, int64_t start, int64_t end,
@@ -377,14 +347,16 @@ TEST(PeriodSummaries, ProvenanceGoesWithTheSummaryAndTheEvent) {
   add_summary(db, 20, "day", 0, 86400);
   run(db, "INSERT INTO period_summary_event_provenance (summary_id, event_id) VALUES (10, 1), (10, 2), (11, 2)");
   run(db, "INSERT INTO period_summary_child_provenance (summary_id, child_summary_id) VALUES (20, 10), (20, 11)");
-  EXPECT_EQ(text(db, "SELECT quote(weight) FROM period_summary_event_provenance WHERE summary_id = 10 AND event_id = 1"), "1.0");
+  EXPECT_EQ(scalar_text(
+                db, "SELECT quote(weight) FROM period_summary_event_provenance WHERE summary_id = 10 AND event_id = 1"),
+            "1.0");
 
   run(db, "DELETE FROM event_log WHERE id = 2");
-  EXPECT_EQ(texts(db, "SELECT summary_id || ':' || event_id FROM period_summary_event_provenance"),
+  EXPECT_EQ(column_texts(db, "SELECT summary_id || ':' || event_id FROM period_summary_event_provenance"),
             (std::vector<std::string>{"10:1"}));
   run(db, "DELETE FROM period_summaries WHERE id = 10");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM period_summary_event_provenance"), 0);
-  EXPECT_EQ(texts(db, "SELECT summary_id || ':' || child_summary_id FROM period_summary_child_provenance"),
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM period_summary_event_provenance"), 0);
+  EXPECT_EQ(column_texts(db, "SELECT summary_id || ':' || child_summary_id FROM period_summary_child_provenance"),
             (std::vector<std::string>{"20:11"}));
 }
 
@@ -404,10 +376,12 @@ TEST(PeriodSummaries, ResavedChildDirtiesOnlyTheParentsThatCitedIt) {
 
   run(db, "UPDATE period_summaries SET content_digest = 'new', updated_at_ms = 5000 WHERE id = 10");
 
-  EXPECT_EQ(texts(db, "SELECT id || ':' || is_dirty || ':' || quote(dirty_at_ms) FROM period_summaries ORDER BY id"),
-            (std::vector<std::string>{"10:0:NULL", "20:1:5000", "21:0:NULL"}));
-  EXPECT_EQ(texts(db, "SELECT state || ':' || attempts || ':' || quote(failure_class) || ':' || updated_at_ms "
-                      "FROM period_summary_shard_runs ORDER BY period_start_ms"),
+  EXPECT_EQ(
+      column_texts(db, "SELECT id || ':' || is_dirty || ':' || quote(dirty_at_ms) FROM period_summaries ORDER BY id"),
+      (std::vector<std::string>{"10:0:NULL", "20:1:5000", "21:0:NULL"}));
+  EXPECT_EQ(column_texts(db,
+                         "SELECT state || ':' || attempts || ':' || quote(failure_class) || ':' || updated_at_ms "
+                         "FROM period_summary_shard_runs ORDER BY period_start_ms"),
             (std::vector<std::string>{"pending:2:NULL:5000", "done:1:NULL:1"}));
 }
 
@@ -429,9 +403,9 @@ TEST(DreamTriggers, FinishingACycleDeletesItsConsolidationContext) {
     run(db, "UPDATE dream_cycles SET status = ?1 WHERE cycle_id = 'c1'", std::string(c.status));
 
     const int64_t expected = c.deleted ? 0 : 1;
-    EXPECT_EQ(number(db, "SELECT count(*) FROM dream_consolidation_contexts"), expected);
-    EXPECT_EQ(number(db, "SELECT count(*) FROM dream_consolidation_context_events"), expected);
-    EXPECT_EQ(number(db, "SELECT count(*) FROM dream_consolidation_context_states"), expected);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_consolidation_contexts"), expected);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_consolidation_context_events"), expected);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_consolidation_context_states"), expected);
   }
 }
 
@@ -465,9 +439,9 @@ TEST(ResultStaging, ItemsArriveInTurnForExpectedIdsAndNeverChange) {
   EXPECT_NE(stage_item(db, 1, "unexpected").find("invalid Dream result item"), std::string::npos);
   EXPECT_NE(stage_item(db, 2, "b").find("invalid Dream result item"), std::string::npos) << "ordinal out of turn";
   EXPECT_NE(stage_item(db, 1, "a"), "") << "custom id staged twice";
-  EXPECT_EQ(number(db, "SELECT count FROM dream_result_collections"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count FROM dream_result_collections"), 1);
   EXPECT_EQ(stage_item(db, 1, "b"), "");
-  EXPECT_EQ(number(db, "SELECT count FROM dream_result_collections"), 2);
+  EXPECT_EQ(scalar_int(db, "SELECT count FROM dream_result_collections"), 2);
 
   EXPECT_NE(refusal(db, "UPDATE dream_result_items SET text = 'other' WHERE ordinal = 0")
                 .find("staged Dream result is immutable"),
@@ -508,8 +482,8 @@ TEST(ResultStaging, AnySourceChangeInvalidatesAndErasesTheResults) {
 
     run(db, sql);
 
-    EXPECT_EQ(number(db, "SELECT invalidated FROM dream_result_collections"), 1);
-    EXPECT_EQ(number(db, "SELECT count(*) FROM dream_result_items"), 0);
+    EXPECT_EQ(scalar_int(db, "SELECT invalidated FROM dream_result_collections"), 1);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_result_items"), 0);
     EXPECT_NE(stage_item(db, 2, "c"), "") << "an invalidated collection takes nothing more";
   }
 }
@@ -523,8 +497,8 @@ TEST(ResultStaging, UnrelatedChangesLeaveTheResultsAlone) {
   run(db, "UPDATE dream_consolidation_contexts SET roster = roster");
   add_cycle(db, "other");
   run(db, "INSERT INTO dream_batch_items (cycle_id, custom_id) VALUES ('other', 'a')");
-  EXPECT_EQ(number(db, "SELECT invalidated FROM dream_result_collections"), 0);
-  EXPECT_EQ(number(db, "SELECT count(*) FROM dream_result_items"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT invalidated FROM dream_result_collections"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_result_items"), 1);
 }
 
 // Brings the staged collection of `staged` to the point where it is being applied by (owner, 1).
@@ -541,17 +515,18 @@ TEST(ResultStaging, ACollectionBeingAppliedSurvivesSourceChangesButNotANewLease)
 
   run(db, "UPDATE dream_cycle_inputs SET content = 'changed'");
   run(db, "DELETE FROM dream_consolidation_context_events");
-  EXPECT_EQ(text(db, "SELECT invalidated || applying FROM dream_result_collections"), "01");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM dream_result_items"), 1);
+  EXPECT_EQ(scalar_text(db, "SELECT invalidated || applying FROM dream_result_collections"), "01");
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_result_items"), 1);
 
   run(db, "UPDATE dream_cycles SET run_lease_until = ?1", kFarFuture + 1);  // renewing the same lease
-  EXPECT_EQ(text(db, "SELECT invalidated || applying FROM dream_result_collections"), "01");
+  EXPECT_EQ(scalar_text(db, "SELECT invalidated || applying FROM dream_result_collections"), "01");
 
   run(db, "UPDATE dream_cycles SET run_owner = 'other', run_generation = 2");
-  EXPECT_EQ(text(db, "SELECT invalidated || applying || quote(applying_owner) || quote(applying_generation) "
-                     "FROM dream_result_collections"),
+  EXPECT_EQ(scalar_text(db,
+                        "SELECT invalidated || applying || quote(applying_owner) || quote(applying_generation) "
+                        "FROM dream_result_collections"),
             "10NULLNULL");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM dream_result_items"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_result_items"), 0);
 }
 
 TEST(ResultStaging, FinishingTheCycleStopsApplicationAndErasesTheItems) {
@@ -566,14 +541,15 @@ TEST(ResultStaging, FinishingTheCycleStopsApplicationAndErasesTheItems) {
     start_applying(db);
     // Without a context: deleting one is a source change of its own.
     run(db, "DELETE FROM dream_consolidation_contexts");
-    ASSERT_EQ(number(db, "SELECT invalidated FROM dream_result_collections"), 0);
+    ASSERT_EQ(scalar_int(db, "SELECT invalidated FROM dream_result_collections"), 0);
 
     run(db, "UPDATE dream_cycles SET status = ?1, run_owner = 'owner', run_generation = 1", std::string(c.status));
 
-    EXPECT_EQ(text(db, "SELECT invalidated || '|' || applying || '|' || quote(applying_owner) || '|' || digest "
-                       "FROM dream_result_collections"),
+    EXPECT_EQ(scalar_text(db,
+                          "SELECT invalidated || '|' || applying || '|' || quote(applying_owner) || '|' || digest "
+                          "FROM dream_result_collections"),
               std::to_string(c.invalidated) + "|0|NULL|" + kHexA);
-    EXPECT_EQ(number(db, "SELECT count(*) FROM dream_result_items"), 0);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_result_items"), 0);
   }
 }
 
@@ -678,19 +654,20 @@ TEST(TimelineTriggers, ChangedOrDeletedSummaryDropsOverlappingCachedDaysAndItsSe
   }
 
   run(db, "UPDATE period_summaries SET title = 'retitled' WHERE id = 1");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM timeline_day_summaries"), 3) << "title is not part of a day";
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM timeline_day_summaries"), 3) << "title is not part of a day";
 
   run(db, "UPDATE period_summaries SET content = '- rewritten' WHERE id = 1");
-  EXPECT_EQ(texts(db, "SELECT summary_id FROM timeline_hour_bindings"), (std::vector<std::string>{"2"}));
-  EXPECT_EQ(texts(db, "SELECT period_start_ms FROM timeline_day_summaries ORDER BY 1"),
+  EXPECT_EQ(column_texts(db, "SELECT summary_id FROM timeline_hour_bindings"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(column_texts(db, "SELECT period_start_ms FROM timeline_day_summaries ORDER BY 1"),
             (std::vector<std::string>{"10000", "20000"}));
-  EXPECT_EQ(texts(db, "SELECT period_start_ms FROM timeline_day_bindings ORDER BY 1"),
+  EXPECT_EQ(column_texts(db, "SELECT period_start_ms FROM timeline_day_bindings ORDER BY 1"),
             (std::vector<std::string>{"10000", "20000"}));
 
   run(db, "DELETE FROM period_summaries WHERE id = 2");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM timeline_hour_bindings"), 0);
-  EXPECT_EQ(texts(db, "SELECT period_start_ms FROM timeline_day_summaries"), (std::vector<std::string>{"10000"}));
-  EXPECT_EQ(texts(db, "SELECT period_start_ms FROM timeline_day_bindings"), (std::vector<std::string>{"10000"}));
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM timeline_hour_bindings"), 0);
+  EXPECT_EQ(column_texts(db, "SELECT period_start_ms FROM timeline_day_summaries"),
+            (std::vector<std::string>{"10000"}));
+  EXPECT_EQ(column_texts(db, "SELECT period_start_ms FROM timeline_day_bindings"), (std::vector<std::string>{"10000"}));
 }
 
 TEST(AboutProfileTriggers, CitedDaySummaryChangeWithdrawsThePublishedProfile) {
@@ -730,9 +707,11 @@ TEST(AboutProfileTriggers, CitedDaySummaryChangeWithdrawsThePublishedProfile) {
 
     run(db, c.change);
 
-    EXPECT_EQ(text(db, "SELECT quote(summary) || '|' || sources_json || '|' || attempt_sources_json || '|' || state || "
-                       "'|' || quote(provider_batch_id) FROM about_profile_generation"),
-              c.expected);
+    EXPECT_EQ(
+        scalar_text(db,
+                    "SELECT quote(summary) || '|' || sources_json || '|' || attempt_sources_json || '|' || state || "
+                    "'|' || quote(provider_batch_id) FROM about_profile_generation"),
+        c.expected);
   }
 }
 
@@ -741,16 +720,20 @@ TEST(AboutProfileTriggers, NewRequestIdClearsEarlierGrantsAndTheRowIsSingle) {
   Connection db = migrated(dir);
   run(db, "INSERT INTO about_profile_generation (id, created_at, updated_at, authority_owner_reset, authority_context, "
           "background_revision) VALUES (1, 1, 1, ?1, ?1, ?2)", kHexA, std::string(32, 'c'));
-  EXPECT_EQ(number(db, "SELECT length(request_id) = 32 AND request_id NOT GLOB '*[^0-9a-f]*' "
+  EXPECT_EQ(scalar_int(db,
+                       "SELECT length(request_id) = 32 AND request_id NOT GLOB '*[^0-9a-f]*' "
                        "FROM about_profile_generation"),
             1);
   run(db, "UPDATE about_profile_generation SET request_id = request_id, state = 'pending'");
-  EXPECT_EQ(text(db, "SELECT quote(authority_context) || '|' || quote(background_revision) FROM about_profile_generation"),
-            "'" + kHexA + "'|'" + std::string(32, 'c') + "'");
+  EXPECT_EQ(
+      scalar_text(db,
+                  "SELECT quote(authority_context) || '|' || quote(background_revision) FROM about_profile_generation"),
+      "'" + kHexA + "'|'" + std::string(32, 'c') + "'");
 
   run(db, "UPDATE about_profile_generation SET request_id = 'fresh'");
-  EXPECT_EQ(text(db, "SELECT quote(authority_context) || '|' || quote(background_revision) || '|' || "
-                     "quote(authority_owner_reset) FROM about_profile_generation"),
+  EXPECT_EQ(scalar_text(db,
+                        "SELECT quote(authority_context) || '|' || quote(background_revision) || '|' || "
+                        "quote(authority_owner_reset) FROM about_profile_generation"),
             "NULL|NULL|'" + kHexA + "'");
 
   EXPECT_NE(refusal(db, "INSERT INTO about_profile_generation (id, created_at, updated_at) VALUES (2, 1, 1)"), "");
@@ -765,11 +748,11 @@ TEST(BriefTriggers, WritesOfABriefAreJournaledForItsSearchDocument) {
       "SELECT invalidation_kind || '|' || quote(required_owner_updated_after_ms) || '|' || invalidated_at_ms "
       "FROM search_document_invalidations WHERE source_table = 'briefs' AND source_id = '2026-01-02'";
   run(db, "INSERT INTO briefs (date, payload, generated, built_at) VALUES ('2026-01-02', '{}', 0, 100)");
-  EXPECT_EQ(text(db, journal), "source_changed|NULL|100");
+  EXPECT_EQ(scalar_text(db, journal), "source_changed|NULL|100");
   run(db, "UPDATE briefs SET payload = '{\"a\":1}', built_at = 200");
-  EXPECT_EQ(text(db, journal), "source_changed|100|200");
+  EXPECT_EQ(scalar_text(db, journal), "source_changed|100|200");
   run(db, "DELETE FROM briefs");
-  EXPECT_EQ(text(db, journal), "source_delete|NULL|200");
+  EXPECT_EQ(scalar_text(db, journal), "source_delete|NULL|200");
 }
 
 TEST(DailyActivityJobs, ManifestMustBeAJsonArrayAndDigestsUnique) {
@@ -784,10 +767,11 @@ TEST(DailyActivityJobs, ManifestMustBeAJsonArrayAndDigestsUnique) {
   EXPECT_NE(refusal(db, insert + "('2026-01-03', 0, 86400000, 'd3', '{}', 1, 1)"), "") << "object manifest";
   EXPECT_NE(refusal(db, insert + "('2026-01-03', 0, 86400000, 'd4', 'not json', 1, 1)"), "") << "malformed manifest";
   EXPECT_NE(refusal(db, insert + "('2026-01-03', 5, 5, 'd5', '[]', 1, 1)"), "") << "empty day";
-  EXPECT_EQ(texts(db, "SELECT state || ':' || (request_id NOT GLOB '*[^0-9a-f]*' AND length(request_id) = 32) "
-                      "FROM daily_activity_summary_jobs ORDER BY id"),
+  EXPECT_EQ(column_texts(db,
+                         "SELECT state || ':' || (request_id NOT GLOB '*[^0-9a-f]*' AND length(request_id) = 32) "
+                         "FROM daily_activity_summary_jobs ORDER BY id"),
             (std::vector<std::string>{"pending:1", "pending:1"}));
-  EXPECT_EQ(number(db, "SELECT count(DISTINCT request_id) FROM daily_activity_summary_jobs"), 2);
+  EXPECT_EQ(scalar_int(db, "SELECT count(DISTINCT request_id) FROM daily_activity_summary_jobs"), 2);
 }
 
 }  // namespace

@@ -9,48 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/migrations.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory {
 namespace {
 
 using sqlite::Connection;
-using sqlite::Statement;
+using testing::migrate_rest;
+using testing::run;
+using testing::scalar_int;
+using testing::scalar_optional_text;
 using testing::TempDir;
 
 constexpr const char* kPinMessage = "event pinned by unfinished Dream cycle";
 
-template <class... Args>
-int64_t integer(Connection& db, const std::string& sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_int64(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << (value ? "" : value.error().to_string());
-  return value.value_or(-1);
-}
-
-template <class... Args>
-std::optional<std::string> optional_text(Connection& db, const std::string& sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_optional_text(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << (value ? "" : value.error().to_string());
-  return value.value_or(std::nullopt);
-}
-
-template <class... Args>
-void run(Connection& db, const std::string& sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
-}
-
-void migrate_rest(Connection& db) {
-  auto done = migrate_and_check(db);
-  ASSERT_TRUE(done) << done.error().to_string();
-}
-
 // Rows changed by statements and the triggers they fired, since the connection opened.
-int64_t total_changes(Connection& db) { return integer(db, "SELECT total_changes()"); }
+int64_t total_changes(Connection& db) { return scalar_int(db, "SELECT total_changes()"); }
 
 int64_t add_event(Connection& db, int64_t ts, const std::string& content, const std::string& title = "Inbox",
                   std::optional<std::string> thread_key = std::nullopt, std::optional<int64_t> session_id = std::nullopt) {
@@ -85,10 +63,11 @@ void expect_fts_consistent(Connection& db) {
 }
 
 std::string llm_usage_rows(Connection& db) {
-  return optional_text(db,
-                       "SELECT group_concat(r, '|') FROM (SELECT concat_ws(',', id, ts, route, prompt_id, prompt_version, "
-                       "model, input_tokens, output_tokens, cache_read_tokens, cache_write_tokens, estimated, "
-                       "ifnull(first_token_ms, 'null'), total_ms, outcome) AS r FROM llm_usage ORDER BY id)")
+  return scalar_optional_text(
+             db,
+             "SELECT group_concat(r, '|') FROM (SELECT concat_ws(',', id, ts, route, prompt_id, prompt_version, "
+             "model, input_tokens, output_tokens, cache_read_tokens, cache_write_tokens, estimated, "
+             "ifnull(first_token_ms, 'null'), total_ms, outcome) AS r FROM llm_usage ORDER BY id)")
       .value_or("");
 }
 
@@ -121,16 +100,16 @@ TEST(EventLogMigrations, LlmUsageRebuildKeepsEveryRowAndAdmitsLiveRelay) {
     ASSERT_FALSE(refused) << route;
     EXPECT_EQ(refused.error().primary_code(), 19) << route;  // SQLITE_CONSTRAINT
   }
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
-  EXPECT_EQ(optional_text(db, "PRAGMA integrity_check"), "ok");
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'llm_usage_new'"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
+  EXPECT_EQ(scalar_optional_text(db, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'llm_usage_new'"), 0);
 }
 
 TEST(EventLogMigrations, FullTextIndexFollowsInsertsUpdatesAndDeletes) {
   TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
   migrate_rest(db);
-  EXPECT_EQ(optional_text(db, "SELECT CAST(v AS TEXT) FROM event_fts_config WHERE k = 'pgsz'"), "3960");
+  EXPECT_EQ(scalar_optional_text(db, "SELECT CAST(v AS TEXT) FROM event_fts_config WHERE k = 'pgsz'"), "3960");
 
   const int64_t first = add_event(db, 1'000, "quarterly budget review", "Budget sheet");
   const int64_t second = add_event(db, 2'000, "lunch with the design team", "Calendar");
@@ -188,7 +167,7 @@ TEST_P(EventLogDreamPin, RefusesChangesToActiveInputsOfUnfinishedCycles) {
       "DELETE FROM event_log WHERE id = ?1",
   };
   const std::string row_sql = "SELECT concat_ws('|', ts, source, content, content_hash) FROM event_log WHERE id = ?1";
-  const auto original = optional_text(db, row_sql, event);
+  const auto original = scalar_optional_text(db, row_sql, event);
   for (const auto& write : writes) {
     auto done = db.execute(write, event);
     if (!pin.pinned) {
@@ -197,14 +176,14 @@ TEST_P(EventLogDreamPin, RefusesChangesToActiveInputsOfUnfinishedCycles) {
     }
     ASSERT_FALSE(done) << write;
     EXPECT_NE(done.error().message().find(kPinMessage), std::string::npos) << done.error().to_string();
-    EXPECT_EQ(optional_text(db, row_sql, event), original) << write;
+    EXPECT_EQ(scalar_optional_text(db, row_sql, event), original) << write;
   }
   if (pin.pinned) {
-    EXPECT_EQ(integer(db, "SELECT count(*) FROM memory_markers"), 0) << "the refused writes left no marker";
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers"), 0) << "the refused writes left no marker";
     // A touch is no change of the frozen text.
     run(db, "UPDATE event_log SET last_seen_at = 7000, dwell_ms = 40 WHERE id = ?1", event);
   } else {
-    EXPECT_EQ(integer(db, "SELECT count(*) FROM event_log WHERE id = ?1", event), 0);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_log WHERE id = ?1", event), 0);
   }
 }
 
@@ -263,8 +242,8 @@ TEST(EventLogMigrations, TouchFiresNoTriggerOnceUpdateTriggersNameTheirColumns) 
   run(db, "DELETE FROM search_document_invalidations");
   // Before V41 every update re-indexed and invalidated, a touch included.
   run(db, "UPDATE event_log SET last_seen_at = 2000, dwell_ms = 2000 WHERE id = ?1", old_event);
-  EXPECT_EQ(integer(db, "SELECT is_dirty FROM period_summaries"), 1);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM search_document_invalidations"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT is_dirty FROM period_summaries"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM search_document_invalidations"), 1);
 
   migrate_rest(db);
   run(db, "DELETE FROM threads");
@@ -280,26 +259,28 @@ TEST(EventLogMigrations, TouchFiresNoTriggerOnceUpdateTriggersNameTheirColumns) 
   const int64_t before = total_changes(db);
   run(db, "UPDATE event_log SET last_seen_at = 9000, dwell_ms = dwell_ms + 4000 WHERE id = ?1", event);
   EXPECT_EQ(total_changes(db) - before, 1) << "a touch changes its own row and nothing else";
-  EXPECT_EQ(integer(db, "SELECT is_dirty FROM period_summaries"), 0);
-  EXPECT_EQ(optional_text(db, "SELECT state FROM period_summary_shard_runs"), "done");
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM search_document_invalidations"), 0);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM event_grams_pending"), 0);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM memory_markers"), 0);
-  EXPECT_EQ(optional_text(db, "SELECT state FROM brief_generation"), "pending");
-  EXPECT_EQ(optional_text(db, "SELECT state FROM wrap_generation"), "pending");
-  EXPECT_EQ(optional_text(db, "SELECT state FROM daily_activity_summary_jobs"), "pending");
+  EXPECT_EQ(scalar_int(db, "SELECT is_dirty FROM period_summaries"), 0);
+  EXPECT_EQ(scalar_optional_text(db, "SELECT state FROM period_summary_shard_runs"), "done");
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM search_document_invalidations"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_pending"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers"), 0);
+  EXPECT_EQ(scalar_optional_text(db, "SELECT state FROM brief_generation"), "pending");
+  EXPECT_EQ(scalar_optional_text(db, "SELECT state FROM wrap_generation"), "pending");
+  EXPECT_EQ(scalar_optional_text(db, "SELECT state FROM daily_activity_summary_jobs"), "pending");
 
   // The same seed does react to a content rewrite, so the silence above is the narrowing.
   run(db, "UPDATE event_log SET content = 'the rewritten body' WHERE id = ?1", event);
-  EXPECT_EQ(integer(db, "SELECT is_dirty FROM period_summaries"), 1);
-  EXPECT_EQ(optional_text(db, "SELECT state FROM period_summary_shard_runs"), "pending");
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM search_document_invalidations WHERE source_table IN ('threads', 'sessions')"), 2);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM event_grams_pending WHERE event_id = ?1", event), 1);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM memory_markers WHERE key = 'event_edits'"), 1);
-  EXPECT_EQ(optional_text(db, "SELECT state FROM brief_generation"), "expired");
-  EXPECT_EQ(optional_text(db, "SELECT sources_json FROM brief_generation"), "[]");
-  EXPECT_EQ(optional_text(db, "SELECT state FROM wrap_generation"), "expired");
-  EXPECT_EQ(optional_text(db, "SELECT state FROM daily_activity_summary_jobs"), "failed");
+  EXPECT_EQ(scalar_int(db, "SELECT is_dirty FROM period_summaries"), 1);
+  EXPECT_EQ(scalar_optional_text(db, "SELECT state FROM period_summary_shard_runs"), "pending");
+  EXPECT_EQ(scalar_int(
+                db, "SELECT count(*) FROM search_document_invalidations WHERE source_table IN ('threads', 'sessions')"),
+            2);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_pending WHERE event_id = ?1", event), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers WHERE key = 'event_edits'"), 1);
+  EXPECT_EQ(scalar_optional_text(db, "SELECT state FROM brief_generation"), "expired");
+  EXPECT_EQ(scalar_optional_text(db, "SELECT sources_json FROM brief_generation"), "[]");
+  EXPECT_EQ(scalar_optional_text(db, "SELECT state FROM wrap_generation"), "expired");
+  EXPECT_EQ(scalar_optional_text(db, "SELECT state FROM daily_activity_summary_jobs"), "failed");
 }
 
 TEST(EventLogMigrations, GramQueueTracksInsertsTextChangesAndDeletes) {
@@ -307,7 +288,7 @@ TEST(EventLogMigrations, GramQueueTracksInsertsTextChangesAndDeletes) {
   Connection db = testing::open_encrypted(dir / "memory.db");
   migrate_rest(db);
   const int64_t event = add_event(db, 1'000, "会議 notes", "Q3 plan");
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM event_grams_pending WHERE event_id = ?1", event), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_pending WHERE event_id = ?1", event), 1);
 
   // What the indexer does once it has computed the grams.
   run(db, "INSERT INTO event_grams_fts (rowid, grams) VALUES (?1, 'q3 会議')", event);
@@ -325,9 +306,10 @@ TEST(EventLogMigrations, GramQueueTracksInsertsTextChangesAndDeletes) {
   };
   for (const auto& write : writes) {
     run(db, write.sql, event);
-    EXPECT_EQ(integer(db, "SELECT count(*) FROM event_grams_pending WHERE event_id = ?1", event), write.requeues ? 1 : 0)
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_pending WHERE event_id = ?1", event),
+              write.requeues ? 1 : 0)
         << write.sql;
-    EXPECT_EQ(integer(db, "SELECT count(*) FROM event_grams_fts WHERE rowid = ?1", event), write.requeues ? 0 : 1)
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_fts WHERE rowid = ?1", event), write.requeues ? 0 : 1)
         << write.sql;
     run(db, "DELETE FROM event_grams_pending");
     run(db, "INSERT OR REPLACE INTO event_grams_fts (rowid, grams) VALUES (?1, 'q3 会議')", event);
@@ -335,9 +317,9 @@ TEST(EventLogMigrations, GramQueueTracksInsertsTextChangesAndDeletes) {
 
   run(db, "INSERT INTO event_grams_pending (event_id) VALUES (?1)", event);
   run(db, "DELETE FROM event_log WHERE id = ?1", event);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM event_grams_pending"), 0);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM event_grams_fts WHERE rowid = ?1", event), 0);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM event_grams_fts WHERE event_grams_fts MATCH 'q3'"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_pending"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_fts WHERE rowid = ?1", event), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_fts WHERE event_grams_fts MATCH 'q3'"), 0);
 }
 
 TEST(EventLogMigrations, EventEditsMarkerRenewsOnlyOnRealChangesAndDeletes) {
@@ -346,7 +328,7 @@ TEST(EventLogMigrations, EventEditsMarkerRenewsOnlyOnRealChangesAndDeletes) {
   migrate_rest(db);
   const int64_t event = add_event(db, 1'000, "a body", "Inbox — 3 unread");
   run(db, "INSERT INTO memory_markers (key, value) VALUES ('event_edits', 0), ('lesson_lifecycle', 42)");
-  auto marker = [&] { return integer(db, "SELECT value FROM memory_markers WHERE key = 'event_edits'"); };
+  auto marker = [&] { return scalar_int(db, "SELECT value FROM memory_markers WHERE key = 'event_edits'"); };
 
   struct Write {
     const char* sql;
@@ -370,15 +352,16 @@ TEST(EventLogMigrations, EventEditsMarkerRenewsOnlyOnRealChangesAndDeletes) {
       EXPECT_EQ(marker(), 0) << write.sql;
     }
   }
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM memory_markers WHERE key = 'event_edits'"), 1) << "an upsert, never a second row";
-  EXPECT_EQ(integer(db, "SELECT value FROM memory_markers WHERE key = 'lesson_lifecycle'"), 42);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers WHERE key = 'event_edits'"), 1)
+      << "an upsert, never a second row";
+  EXPECT_EQ(scalar_int(db, "SELECT value FROM memory_markers WHERE key = 'lesson_lifecycle'"), 42);
 
   // Without a marker row the first change creates it.
   run(db, "DELETE FROM memory_markers");
   add_event(db, 2'000, "fresh body");
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM memory_markers"), 0) << "an insert is no edit";
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers"), 0) << "an insert is no edit";
   run(db, "DELETE FROM event_log");
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM memory_markers WHERE key = 'event_edits'"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers WHERE key = 'event_edits'"), 1);
 }
 
 struct ConstraintCase {
@@ -424,7 +407,7 @@ TEST(EventLogMigrations, CounterTablesAdmitOnlyWhatTheirChecksAllow) {
       EXPECT_EQ(done.error().primary_code(), 19) << c.sql << ": " << done.error().to_string();  // SQLITE_CONSTRAINT
     }
   }
-  EXPECT_EQ(integer(db, "SELECT characters FROM dictation_stats"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT characters FROM dictation_stats"), 0);
 }
 
 TEST(EventLogMigrations, DeletingAnEventRemovesItsCreditsAndColdVectorOnly) {
@@ -441,10 +424,10 @@ TEST(EventLogMigrations, DeletingAnEventRemovesItsCreditsAndColdVectorOnly) {
     run(db, "INSERT INTO cold_embeddings (event_id, partition, scale, dim, codes) VALUES (?1, 0, 1.0, 2, x'7f81')", event);
   }
   run(db, "DELETE FROM event_log WHERE id = ?1", gone);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM dashboard_activity_credits WHERE event_id = ?1", gone), 0);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM cold_embeddings WHERE event_id = ?1", gone), 0);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM dashboard_activity_credits WHERE event_id = ?1", kept), 2);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM cold_embeddings WHERE event_id = ?1", kept), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dashboard_activity_credits WHERE event_id = ?1", gone), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM cold_embeddings WHERE event_id = ?1", gone), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dashboard_activity_credits WHERE event_id = ?1", kept), 2);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM cold_embeddings WHERE event_id = ?1", kept), 1);
 }
 
 }  // namespace

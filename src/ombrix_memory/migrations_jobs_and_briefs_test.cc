@@ -9,38 +9,20 @@
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory {
 namespace {
 
 using sqlite::Connection;
-using sqlite::Statement;
+using testing::migrate_rest;
+using testing::run_batch;
+using testing::scalar_int;
+using testing::scalar_text;
 using testing::TempDir;
 
-int64_t number(Connection& db, const std::string& sql) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_int64(0); });
-  EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
-  return value.value_or(-1);
-}
-
-std::string text(Connection& db, const std::string& sql) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_optional_text(0); });
-  EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
-  return value ? value->value_or("<null>") : "<error>";
-}
-
-void run(Connection& db, const std::string& sql) {
-  auto done = db.execute_batch(sql);
-  ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
-}
-
 bool succeeds(Connection& db, const std::string& sql) { return db.execute_batch(sql).has_value(); }
-
-void migrate_rest(Connection& db) {
-  auto done = migrate_and_check(db);
-  ASSERT_TRUE(done) << done.error().to_string();
-}
 
 // A database at the current schema version.
 class Migrated : public ::testing::Test {
@@ -53,8 +35,8 @@ class Migrated : public ::testing::Test {
 
 // Every row of a table, values quoted, in primary-key order: equal texts mean equal rows.
 std::string dump(Connection& db, const std::string& table, const std::string& columns, const std::string& order) {
-  return text(db, "SELECT group_concat(r, char(10)) FROM (SELECT concat_ws('|', " + columns + ") AS r FROM " + table +
-                      " ORDER BY " + order + ")");
+  return scalar_text(db, "SELECT group_concat(r, char(10)) FROM (SELECT concat_ws('|', " + columns + ") AS r FROM " +
+                             table + " ORDER BY " + order + ")");
 }
 
 constexpr const char* kLocalWriteColumns =
@@ -66,7 +48,8 @@ TEST(LocalWritesRebuild, KeepsEveryRowOfBothTablesAndTheirTie) {
   TempDir dir;
   auto db = testing::open_encrypted(dir / "memory.db");
   testing::migrate_to(db, 114);
-  run(db,
+  run_batch(
+      db,
       "INSERT INTO local_writes (id, source, source_id, include_transcript, format, folder, name, origin, status, "
       "created_at, updated_at) VALUES "
       "(3, 'meeting_recap', 41, 1, 'md', '/Users/a/Exports', 'standup', 'ui', 'writing', 1000, 1000), "
@@ -85,15 +68,16 @@ TEST(LocalWritesRebuild, KeepsEveryRowOfBothTablesAndTheirTie) {
 
   EXPECT_EQ(dump(db, "local_writes", kLocalWriteColumns, "id"), writes);
   EXPECT_EQ(dump(db, "local_write_intents", "write_id, hex(sealed_intent)", "write_id"), intents);
-  EXPECT_EQ(number(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
-  EXPECT_EQ(text(db, "PRAGMA integrity_check"), "ok");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM temp.sqlite_master"), 0) << "the rebuild leaves no scratch table behind";
-  EXPECT_EQ(text(db, "SELECT group_concat(name) FROM pragma_index_list('local_writes') WHERE origin = 'c'"),
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
+  EXPECT_EQ(scalar_text(db, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM temp.sqlite_master"), 0)
+      << "the rebuild leaves no scratch table behind";
+  EXPECT_EQ(scalar_text(db, "SELECT group_concat(name) FROM pragma_index_list('local_writes') WHERE origin = 'c'"),
             "idx_local_writes_status");
 
   // The rebuilt intents still hang off their write.
-  run(db, "DELETE FROM local_writes WHERE id = 7");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM local_write_intents WHERE write_id = 7"), 0);
+  run_batch(db, "DELETE FROM local_writes WHERE id = 7");
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM local_write_intents WHERE write_id = 7"), 0);
   EXPECT_FALSE(succeeds(db, "INSERT INTO local_write_intents VALUES (99, x'01')"));
 }
 
@@ -102,7 +86,7 @@ TEST(LocalWritesRebuild, RefusesAnUnexpectedShapeInsteadOfLosingIt) {
   auto db = testing::open_encrypted(dir / "memory.db");
   testing::migrate_to(db, 114);
   // A trigger the rebuild does not know about would be dropped with the table.
-  run(db, "CREATE TRIGGER stray AFTER INSERT ON local_writes BEGIN SELECT 1; END;");
+  run_batch(db, "CREATE TRIGGER stray AFTER INSERT ON local_writes BEGIN SELECT 1; END;");
   EXPECT_FALSE(migrate_and_check(db));
   EXPECT_EQ(schema_version(db).value(), 114u);
 }
@@ -140,7 +124,8 @@ TEST_F(ChatState, HoldsOneRowThatFollowsItsThread) {
   EXPECT_FALSE(succeeds(db_, "INSERT INTO chat_state (id, active_thread_id) VALUES (2, NULL)"));
   EXPECT_FALSE(succeeds(db_, "UPDATE chat_state SET id = 2"));
 
-  run(db_,
+  run_batch(
+      db_,
       "INSERT INTO chat_threads (id, created_at_ms, updated_at_ms) VALUES (1, 10, 10), (2, 20, 20);"
       "INSERT INTO chat_messages (thread_id, pos, role, text, ts) VALUES (1, 0, 'me', 'hi', 11), (1, 1, 'ombrix', "
       "'yo', 12),"
@@ -149,7 +134,7 @@ TEST_F(ChatState, HoldsOneRowThatFollowsItsThread) {
   EXPECT_FALSE(succeeds(db_, "UPDATE chat_state SET active_thread_id = 42 WHERE id = 1"));
   EXPECT_FALSE(succeeds(db_, "INSERT INTO chat_messages (thread_id, pos, role, text) VALUES (2, 1, 'assistant', 'x')"));
 
-  run(db_, "DELETE FROM chat_threads WHERE id = 1");
+  run_batch(db_, "DELETE FROM chat_threads WHERE id = 1");
   EXPECT_EQ(dump(db_, "chat_state", "quote(id), quote(active_thread_id)", "id"), "1|NULL");
   EXPECT_EQ(dump(db_, "chat_messages", "thread_id, pos", "thread_id, pos"), "2|0");
 }
@@ -165,24 +150,25 @@ std::string question(int64_t id, const std::string& run_kind, int64_t run_id, co
 }
 
 TEST_F(ClarifyQuestions, AllowAtMostOneOpenQuestionPerRun) {
-  run(db_, question(1, "skill_run", 7, "awaiting_input"));
+  run_batch(db_, question(1, "skill_run", 7, "awaiting_input"));
   EXPECT_FALSE(succeeds(db_, question(2, "skill_run", 7, "awaiting_input")));
   // Another run, another kind of run with the same id, and closed questions of the same run are all fine.
-  run(db_, question(3, "skill_run", 8, "awaiting_input"));
-  run(db_, question(4, "chat", 7, "awaiting_input"));
-  run(db_, question(5, "skill_run", 7, "expired"));
-  run(db_, question(6, "skill_run", 7, "answered"));
-  run(db_, question(7, "skill_run", 7, "cancelled"));
+  run_batch(db_, question(3, "skill_run", 8, "awaiting_input"));
+  run_batch(db_, question(4, "chat", 7, "awaiting_input"));
+  run_batch(db_, question(5, "skill_run", 7, "expired"));
+  run_batch(db_, question(6, "skill_run", 7, "answered"));
+  run_batch(db_, question(7, "skill_run", 7, "cancelled"));
   // Reopening a closed question while another is open is refused too.
   EXPECT_FALSE(succeeds(db_, "UPDATE clarify_questions SET status = 'awaiting_input' WHERE id = 5"));
 
   // Once the open one is answered, the run may ask again.
-  run(db_,
+  run_batch(
+      db_,
       "UPDATE clarify_questions SET status = 'answered', answer = 'Sam Ortiz', answer_origin = 'api' WHERE id = 1");
-  run(db_, question(2, "skill_run", 7, "awaiting_input"));
-  EXPECT_EQ(number(db_,
-                   "SELECT count(*) FROM clarify_questions WHERE run_kind = 'skill_run' AND run_id = 7 AND "
-                   "status = 'awaiting_input'"),
+  run_batch(db_, question(2, "skill_run", 7, "awaiting_input"));
+  EXPECT_EQ(scalar_int(db_,
+                       "SELECT count(*) FROM clarify_questions WHERE run_kind = 'skill_run' AND run_id = 7 AND "
+                       "status = 'awaiting_input'"),
             1);
 }
 
@@ -202,10 +188,10 @@ TEST_F(ClarifyQuestions, TieAnAnswerToTheAnsweredStatus) {
 
 TEST_F(ClarifyQuestions, ProvenanceFreezesTheQuestionButNotItsAnswer) {
   const std::string hex(64, 'a');
-  run(db_,
-      "INSERT INTO skill_runs (id, skill, level, origin, status, created_at, updated_at) VALUES "
-      "(7, 'triage', 'L2', 'ui', 'running', 1, 1);" +
-          question(1, "skill_run", 7, "awaiting_input") + ";" + question(2, "notch", 7, "awaiting_input"));
+  run_batch(db_,
+            "INSERT INTO skill_runs (id, skill, level, origin, status, created_at, updated_at) VALUES "
+            "(7, 'triage', 'L2', 'ui', 'running', 1, 1);" +
+                question(1, "skill_run", 7, "awaiting_input") + ";" + question(2, "notch", 7, "awaiting_input"));
   const std::string provenance = "INSERT INTO clarify_question_provenance VALUES ({q}, 7, 1, '" + hex + "', '[]', '" +
                                  hex + "', '" + hex + "', '" + hex + "', '" + hex + "')";
   auto for_question = [&](int q) {
@@ -214,34 +200,34 @@ TEST_F(ClarifyQuestions, ProvenanceFreezesTheQuestionButNotItsAnswer) {
     return sql;
   };
   EXPECT_FALSE(succeeds(db_, for_question(2))) << "a notch question has no skill-run provenance";
-  run(db_, for_question(1));
+  run_batch(db_, for_question(1));
   EXPECT_FALSE(succeeds(db_, "UPDATE clarify_question_provenance SET run_generation = 2"));
   EXPECT_FALSE(succeeds(db_, "UPDATE clarify_questions SET question = 'Which Sam, really?' WHERE id = 1"));
-  run(db_,
-      "UPDATE clarify_questions SET status = 'answered', answer = 'Sam Lee', answer_origin = 'mcp', "
-      "resolved_at = 150 WHERE id = 1");
-  run(db_, "UPDATE clarify_questions SET question = 'free to edit' WHERE id = 2");
+  run_batch(db_,
+            "UPDATE clarify_questions SET status = 'answered', answer = 'Sam Lee', answer_origin = 'mcp', "
+            "resolved_at = 150 WHERE id = 1");
+  run_batch(db_, "UPDATE clarify_questions SET question = 'free to edit' WHERE id = 2");
 
-  run(db_, "DELETE FROM skill_runs WHERE id = 7");
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM clarify_question_provenance"), 0);
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM clarify_questions"), 2) << "questions outlive their run";
+  run_batch(db_, "DELETE FROM skill_runs WHERE id = 7");
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM clarify_question_provenance"), 0);
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM clarify_questions"), 2) << "questions outlive their run";
 }
 
 TEST(SkillRunGenerations, CountEveryStartOfARun) {
   TempDir dir;
   auto db = testing::open_encrypted(dir / "memory.db");
   migrate_rest(db);
-  run(db,
-      "INSERT INTO skill_runs (id, skill, level, origin, status, created_at, updated_at) VALUES "
-      "(1, 's', 'L1', 'ui', 'pending', 1, 1);"
-      "UPDATE skill_runs SET status = 'running' WHERE id = 1;"
-      "UPDATE skill_runs SET status = 'running', updated_at = 2 WHERE id = 1;");
-  EXPECT_EQ(number(db, "SELECT generation FROM skill_run_generations WHERE run_id = 1"), 1)
+  run_batch(db,
+            "INSERT INTO skill_runs (id, skill, level, origin, status, created_at, updated_at) VALUES "
+            "(1, 's', 'L1', 'ui', 'pending', 1, 1);"
+            "UPDATE skill_runs SET status = 'running' WHERE id = 1;"
+            "UPDATE skill_runs SET status = 'running', updated_at = 2 WHERE id = 1;");
+  EXPECT_EQ(scalar_int(db, "SELECT generation FROM skill_run_generations WHERE run_id = 1"), 1)
       << "staying in running is not a new start";
-  run(db,
-      "UPDATE skill_runs SET status = 'pending' WHERE id = 1;"
-      "UPDATE skill_runs SET status = 'running' WHERE id = 1;");
-  EXPECT_EQ(number(db, "SELECT generation FROM skill_run_generations WHERE run_id = 1"), 2);
+  run_batch(db,
+            "UPDATE skill_runs SET status = 'pending' WHERE id = 1;"
+            "UPDATE skill_runs SET status = 'running' WHERE id = 1;");
+  EXPECT_EQ(scalar_int(db, "SELECT generation FROM skill_run_generations WHERE run_id = 1"), 2);
 }
 
 using BriefGenerationTriggers = Migrated;
@@ -263,25 +249,25 @@ std::string binding_for(const std::string& table, const std::string& date) {
 TEST_F(BriefGenerationTriggers, GiveEveryNewJobItsOwnRequestIdentity) {
   for (const char* table : {"brief_generation", "wrap_generation"}) {
     SCOPED_TRACE(table);
-    run(db_, new_job(table, "2026-03-01", "pending") + ";" + new_job(table, "2026-03-02", "pending"));
-    EXPECT_EQ(number(db_, std::string("SELECT count(DISTINCT request_id) FROM ") + table +
-                              " WHERE length(request_id) = 32 AND request_id NOT GLOB '*[^0-9a-f]*'"),
+    run_batch(db_, new_job(table, "2026-03-01", "pending") + ";" + new_job(table, "2026-03-02", "pending"));
+    EXPECT_EQ(scalar_int(db_, std::string("SELECT count(DISTINCT request_id) FROM ") + table +
+                                  " WHERE length(request_id) = 32 AND request_id NOT GLOB '*[^0-9a-f]*'"),
               2);
-    EXPECT_EQ(number(db_, std::string("SELECT generation FROM ") + table + " WHERE date = '2026-03-01'"), 0);
+    EXPECT_EQ(scalar_int(db_, std::string("SELECT generation FROM ") + table + " WHERE date = '2026-03-01'"), 0);
   }
 }
 
 TEST_F(BriefGenerationTriggers, ExpiryClearsHandlesAndOnlyTheBriefLosesItsBinding) {
-  run(db_, new_job("brief_generation", "2026-03-01", "processing") + ";" +
-               new_job("wrap_generation", "2026-03-01", "processing") + ";" +
-               binding_for("brief_request_bindings", "2026-03-01") + ";" +
-               binding_for("wrap_request_bindings", "2026-03-01") +
-               ";"
-               "UPDATE brief_generation SET provider_id = 'batch_1', expected_custom_id = 'c1', submitted_at = 7;"
-               "UPDATE wrap_generation SET provider_id = 'batch_2', expected_custom_id = 'c2', submitted_at = 8, "
-               "highlights_json = '[\"shipped\"]';");
+  run_batch(db_, new_job("brief_generation", "2026-03-01", "processing") + ";" +
+                     new_job("wrap_generation", "2026-03-01", "processing") + ";" +
+                     binding_for("brief_request_bindings", "2026-03-01") + ";" +
+                     binding_for("wrap_request_bindings", "2026-03-01") +
+                     ";"
+                     "UPDATE brief_generation SET provider_id = 'batch_1', expected_custom_id = 'c1', submitted_at = 7;"
+                     "UPDATE wrap_generation SET provider_id = 'batch_2', expected_custom_id = 'c2', submitted_at = 8, "
+                     "highlights_json = '[\"shipped\"]';");
 
-  run(db_, "UPDATE brief_generation SET state = 'expired'; UPDATE wrap_generation SET state = 'expired';");
+  run_batch(db_, "UPDATE brief_generation SET state = 'expired'; UPDATE wrap_generation SET state = 'expired';");
 
   EXPECT_EQ(dump(db_, "brief_generation", "state, quote(provider_id), quote(expected_custom_id), quote(submitted_at)",
                  "date"),
@@ -291,8 +277,8 @@ TEST_F(BriefGenerationTriggers, ExpiryClearsHandlesAndOnlyTheBriefLosesItsBindin
                  "sources_json",
                  "date"),
             "expired|NULL|NULL|NULL|[]|[[1,\"00000000000000ff\"]]");
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM brief_request_bindings"), 0);
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM wrap_request_bindings"), 1);
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM brief_request_bindings"), 0);
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM wrap_request_bindings"), 1);
 }
 
 struct IdentityCase {
@@ -310,16 +296,16 @@ class BindingIdentity : public Migrated, public ::testing::WithParamInterface<Id
 TEST_P(BindingIdentity, FollowsOrDropsOnANewRequestId) {
   const std::string table = GetParam().table;
   const std::string bindings = table == "brief_generation" ? "brief_request_bindings" : "wrap_request_bindings";
-  run(db_, new_job(table, "2026-03-01", GetParam().from_state) + ";" + binding_for(bindings, "2026-03-01"));
-  const std::string old_id = text(db_, "SELECT request_id FROM " + table);
+  run_batch(db_, new_job(table, "2026-03-01", GetParam().from_state) + ";" + binding_for(bindings, "2026-03-01"));
+  const std::string old_id = scalar_text(db_, "SELECT request_id FROM " + table);
 
-  run(db_, "UPDATE " + table +
-               " SET state = 'pending', generation = generation + 1, request_id = lower(hex(randomblob(16)))");
+  run_batch(db_, "UPDATE " + table +
+                     " SET state = 'pending', generation = generation + 1, request_id = lower(hex(randomblob(16)))");
 
-  const std::string new_id = text(db_, "SELECT request_id FROM " + table);
+  const std::string new_id = scalar_text(db_, "SELECT request_id FROM " + table);
   ASSERT_NE(new_id, old_id);
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM " + bindings + " WHERE request_id = '" + old_id + "'"), 0);
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM " + bindings + " WHERE request_id = '" + new_id + "'"),
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM " + bindings + " WHERE request_id = '" + old_id + "'"), 0);
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM " + bindings + " WHERE request_id = '" + new_id + "'"),
             GetParam().binding_kept ? 1 : 0);
 }
 
@@ -338,17 +324,17 @@ TEST_F(BriefGenerationTriggers, DeletingAJobDeletesItsBinding) {
     SCOPED_TRACE(table);
     const std::string bindings =
         std::string(table) == "brief_generation" ? "brief_request_bindings" : "wrap_request_bindings";
-    run(db_, new_job(table, "2026-03-01", "complete") + ";" + new_job(table, "2026-03-02", "complete") + ";" +
-                 binding_for(bindings, "2026-03-01") + ";" + binding_for(bindings, "2026-03-02"));
-    run(db_, std::string("DELETE FROM ") + table + " WHERE date = '2026-03-01'");
-    EXPECT_EQ(number(db_, "SELECT count(*) FROM " + bindings + " b JOIN " + table + " j USING (request_id)"), 1);
-    EXPECT_EQ(number(db_, "SELECT count(*) FROM " + bindings), 1);
+    run_batch(db_, new_job(table, "2026-03-01", "complete") + ";" + new_job(table, "2026-03-02", "complete") + ";" +
+                       binding_for(bindings, "2026-03-01") + ";" + binding_for(bindings, "2026-03-02"));
+    run_batch(db_, std::string("DELETE FROM ") + table + " WHERE date = '2026-03-01'");
+    EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM " + bindings + " b JOIN " + table + " j USING (request_id)"), 1);
+    EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM " + bindings), 1);
   }
 }
 
 TEST_F(BriefGenerationTriggers, BackgroundRevisionIsNullOrThirtyTwoLowerHexDigits) {
-  run(db_,
-      new_job("brief_generation", "2026-03-01", "pending") + ";" + binding_for("brief_request_bindings", "2026-03-01"));
+  run_batch(db_, new_job("brief_generation", "2026-03-01", "pending") + ";" +
+                     binding_for("brief_request_bindings", "2026-03-01"));
   EXPECT_TRUE(succeeds(db_, "UPDATE brief_request_bindings SET background_revision = lower(hex(randomblob(16)))"));
   EXPECT_FALSE(succeeds(db_, "UPDATE brief_request_bindings SET background_revision = upper(hex(randomblob(16)))"));
   EXPECT_FALSE(succeeds(db_, "UPDATE brief_request_bindings SET background_revision = 'abc'"));
@@ -358,54 +344,57 @@ using UserMemoryNotesSearch = Migrated;
 
 // The full-text rows, as "id:text", in id order.
 std::string indexed(Connection& db) {
-  return text(db,
-              "SELECT coalesce(group_concat(rowid || ':' || text, ','), '') FROM "
-              "(SELECT rowid, text FROM user_memory_notes_fts ORDER BY rowid)");
+  return scalar_text(db,
+                     "SELECT coalesce(group_concat(rowid || ':' || text, ','), '') FROM "
+                     "(SELECT rowid, text FROM user_memory_notes_fts ORDER BY rowid)");
 }
 
 int64_t matches(Connection& db, const std::string& query) {
-  return number(db, "SELECT count(*) FROM user_memory_notes_fts WHERE user_memory_notes_fts MATCH '\"" + query + "\"'");
+  return scalar_int(db,
+                    "SELECT count(*) FROM user_memory_notes_fts WHERE user_memory_notes_fts MATCH '\"" + query + "\"'");
 }
 
 TEST_F(UserMemoryNotesSearch, IndexesOnlyTheCurrentTextOfNotesNotForgotten) {
-  run(db_,
+  run_batch(
+      db_,
       "INSERT INTO user_memory_notes (id, text, revision, created_at, updated_at) VALUES (1, 'prefers oat milk', 1, 1, "
       "1);"
       "INSERT INTO user_memory_notes (id, text, revision, forgotten, created_at, updated_at) "
       "VALUES (2, 'hidden from the start', 1, 1, 1, 1);");
   EXPECT_EQ(indexed(db_), "1:prefers oat milk");
 
-  run(db_, "UPDATE user_memory_notes SET text = 'prefers soy milk', revision = 2 WHERE id = 1");
+  run_batch(db_, "UPDATE user_memory_notes SET text = 'prefers soy milk', revision = 2 WHERE id = 1");
   EXPECT_EQ(indexed(db_), "1:prefers soy milk");
   EXPECT_EQ(matches(db_, "oat"), 0);
   EXPECT_EQ(matches(db_, "soy mi"), 1) << "trigram search finds substrings";
 
-  run(db_, "UPDATE user_memory_notes SET forgotten = 1, revision = 3 WHERE id = 1");
+  run_batch(db_, "UPDATE user_memory_notes SET forgotten = 1, revision = 3 WHERE id = 1");
   EXPECT_EQ(indexed(db_), "");
 
-  run(db_, "UPDATE user_memory_notes SET forgotten = 0, revision = 4 WHERE id = 2");
+  run_batch(db_, "UPDATE user_memory_notes SET forgotten = 0, revision = 4 WHERE id = 2");
   EXPECT_EQ(indexed(db_), "2:hidden from the start");
   EXPECT_EQ(matches(db_, "from the"), 1);
 
-  run(db_, "DELETE FROM user_memory_notes WHERE id = 2");
+  run_batch(db_, "DELETE FROM user_memory_notes WHERE id = 2");
   EXPECT_EQ(indexed(db_), "");
   EXPECT_EQ(matches(db_, "from the"), 0);
 }
 
 TEST_F(UserMemoryNotesSearch, VersionsGoWithTheirNote) {
-  run(db_,
-      "INSERT INTO user_memory_notes (id, text, revision, created_at, updated_at) VALUES (1, 'a note', 2, 1, 2);"
-      "INSERT INTO user_memory_note_versions VALUES (1, 1, 'a nate', 0, 1), (1, 2, 'a note', 0, 2);");
+  run_batch(db_,
+            "INSERT INTO user_memory_notes (id, text, revision, created_at, updated_at) VALUES (1, 'a note', 2, 1, 2);"
+            "INSERT INTO user_memory_note_versions VALUES (1, 1, 'a nate', 0, 1), (1, 2, 'a note', 0, 2);");
   EXPECT_FALSE(succeeds(db_, "INSERT INTO user_memory_note_versions VALUES (5, 1, 'orphan', 0, 1)"));
-  run(db_, "DELETE FROM user_memory_notes WHERE id = 1");
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM user_memory_note_versions"), 0);
+  run_batch(db_, "DELETE FROM user_memory_notes WHERE id = 1");
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM user_memory_note_versions"), 0);
 }
 
 TEST(ProactiveAttentionBackfill, CarriesEarlierDeliveriesIntoTheLog) {
   TempDir dir;
   auto db = testing::open_encrypted(dir / "memory.db");
   testing::migrate_to(db, 121);
-  run(db,
+  run_batch(
+      db,
       "INSERT INTO proactive_insights (id, local_date, hour_slot, created_at, expires_at, state, delivered_at) VALUES "
       "(1, '2026-03-01', 100, 1000, 2000, 'skipped', NULL), "
       "(2, '2026-03-01', 101, 3000, 4000, 'seen', 3100), "
@@ -425,21 +414,21 @@ TEST(ProactiveAttentionBackfill, CarriesEarlierDeliveriesIntoTheLog) {
             "3|review|''|5000\n"
             "3|shown|''|5100\n"
             "4|review|''|7000");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM proactive_insights WHERE topic_key = ''"), 4);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM proactive_insights WHERE topic_key = ''"), 4);
 }
 
 TEST(ProactiveInsightSources, LosingOneCitedSourceWithdrawsTheInsight) {
   TempDir dir;
   auto db = testing::open_encrypted(dir / "memory.db");
   migrate_rest(db);
-  run(db,
-      "INSERT INTO proactive_insights (id, local_date, hour_slot, created_at, expires_at, state) VALUES "
-      "(1, '2026-03-01', 100, 1000, 2000, 'ready'), (2, '2026-03-01', 101, 1000, 2000, 'ready');"
-      "PRAGMA foreign_keys = OFF;"
-      "INSERT INTO proactive_insight_sources (insight_id, event_id, digest) VALUES "
-      "(1, 10, '0000000000000001'), (1, 11, '0000000000000002'), (2, 12, '0000000000000003');"
-      "PRAGMA foreign_keys = ON;");
-  run(db, "DELETE FROM proactive_insight_sources WHERE insight_id = 1 AND event_id = 10");
+  run_batch(db,
+            "INSERT INTO proactive_insights (id, local_date, hour_slot, created_at, expires_at, state) VALUES "
+            "(1, '2026-03-01', 100, 1000, 2000, 'ready'), (2, '2026-03-01', 101, 1000, 2000, 'ready');"
+            "PRAGMA foreign_keys = OFF;"
+            "INSERT INTO proactive_insight_sources (insight_id, event_id, digest) VALUES "
+            "(1, 10, '0000000000000001'), (1, 11, '0000000000000002'), (2, 12, '0000000000000003');"
+            "PRAGMA foreign_keys = ON;");
+  run_batch(db, "DELETE FROM proactive_insight_sources WHERE insight_id = 1 AND event_id = 10");
   EXPECT_EQ(dump(db, "proactive_insights", "id", "id"), "2");
   EXPECT_EQ(dump(db, "proactive_insight_sources", "insight_id, event_id", "insight_id, event_id"), "2|12");
 }

@@ -11,83 +11,35 @@
 #include <string_view>
 #include <vector>
 
-#include "ombrix_memory/migrations.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory {
 namespace {
 
 using sqlite::Connection;
-using sqlite::Statement;
-
-template <class... Args>
-void run(Connection& db, std::string_view sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
-}
-
-// The extended result code of a statement that must fail, or 0 when it succeeded.
-template <class... Args>
-int refusal(Connection& db, std::string_view sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  return done ? 0 : done.error().extended_code();
-}
-
-template <class... Args>
-int64_t number(Connection& db, std::string_view sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_int64(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
-  return value.value_or(-1);
-}
-
-template <class... Args>
-std::string text(Connection& db, std::string_view sql, const Args&... args) {
-  auto value = db.query_row(
-      sql, [](const Statement& row) { return row.column_optional_text(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
-  return value ? value->value_or("<null>") : "<error>";
-}
-
-// The first column of a row as text, whatever its storage class (reals excepted).
-std::string as_text(const Statement& row) {
-  if (auto integer = row.column_optional_int64(0)) return integer->has_value() ? std::to_string(**integer) : "<null>";
-  return row.column_text(0).value_or("<not text>");
-}
-
-std::vector<std::string> texts(Connection& db, const std::string& sql) {
-  std::vector<std::string> out;
-  auto statement = db.prepare(sql);
-  EXPECT_TRUE(statement) << sql << ": " << statement.error().to_string();
-  if (!statement) return out;
-  while (true) {
-    auto row = statement->step();
-    EXPECT_TRUE(row) << sql << ": " << row.error().to_string();
-    if (!row || !*row) break;
-    out.push_back(as_text(*statement));
-  }
-  return out;
-}
+using testing::column_texts;
+using testing::migrate_rest;
+using testing::refusal_code;
+using testing::run;
+using testing::scalar_int;
+using testing::scalar_text;
 
 // Every row of `table` with every column, each value quoted so that its storage class shows.
 std::vector<std::string> snapshot(Connection& db, const std::string& table) {
   std::string expression;
-  for (const auto& column : texts(db, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid")) {
+  for (const auto& column : column_texts(db, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid")) {
     expression += (expression.empty() ? "" : " || '|' || ") + ("quote(" + column + ")");
   }
-  return texts(db, "SELECT " + expression + " FROM " + table + " ORDER BY rowid");
-}
-
-void migrate_all(Connection& db) {
-  auto migrated = migrate_and_check(db);
-  ASSERT_TRUE(migrated) << migrated.error().to_string();
+  return column_texts(db, "SELECT " + expression + " FROM " + table + " ORDER BY rowid");
 }
 
 void expect_clean(Connection& db) {
-  EXPECT_EQ(number(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
-  EXPECT_EQ(texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM pragma_foreign_key_check"), 0);
+  EXPECT_EQ(column_texts(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
 void add_event(Connection& db, int64_t id, std::string_view content) {
@@ -121,7 +73,7 @@ TEST_P(TraceabilityRebuild, KeepsRowsAndWidensOnlyTheRouteCheck) {
       "INSERT INTO traceability_log (ts, route, purpose, destination, chunk_bytes, chunk_xxh64, third_party)"
       " VALUES (?1, ?2, 'probe', 'example.org', 0, '', 0)";
   // The route is new with this version: the table before it refuses it.
-  EXPECT_EQ(refusal(db, insert, int64_t{1}, new_route), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, int64_t{1}, new_route), SQLITE_CONSTRAINT_CHECK);
 
   run(db,
       "INSERT INTO traceability_log (id, ts, route, purpose, destination, chunk_bytes, chunk_xxh64, third_party)"
@@ -130,24 +82,25 @@ TEST_P(TraceabilityRebuild, KeepsRowsAndWidensOnlyTheRouteCheck) {
       " (12, 1700000000500, 'composio', 'integration.send_email', 'gmail', 18, 'fedcba9876543210', 1)");
   if (version > 67) run(db, "UPDATE traceability_log SET kind = 'retry' WHERE id = 9");
   if (version > 71) run(db, "UPDATE traceability_log SET url = 'https://example.org/a' WHERE id = 12");
-  const auto columns_before = texts(db, "SELECT name FROM pragma_table_info('traceability_log') ORDER BY cid");
+  const auto columns_before = column_texts(db, "SELECT name FROM pragma_table_info('traceability_log') ORDER BY cid");
   const auto rows_before = snapshot(db, "traceability_log");
   ASSERT_EQ(rows_before.size(), 3u);
 
   testing::migrate_to(db, version);
 
-  EXPECT_EQ(texts(db, "SELECT name FROM pragma_table_info('traceability_log') ORDER BY cid"), columns_before);
+  EXPECT_EQ(column_texts(db, "SELECT name FROM pragma_table_info('traceability_log') ORDER BY cid"), columns_before);
   EXPECT_EQ(snapshot(db, "traceability_log"), rows_before);
-  EXPECT_EQ(number(db, "SELECT strict FROM pragma_table_list WHERE name = 'traceability_log'"), 1);
-  EXPECT_EQ(texts(db, "SELECT name FROM pragma_index_info('idx_traceability_ts')"), std::vector<std::string>{"ts"});
-  EXPECT_EQ(number(db, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'traceability_log_%'"), 0)
+  EXPECT_EQ(scalar_int(db, "SELECT strict FROM pragma_table_list WHERE name = 'traceability_log'"), 1);
+  EXPECT_EQ(column_texts(db, "SELECT name FROM pragma_index_info('idx_traceability_ts')"),
+            std::vector<std::string>{"ts"});
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'traceability_log_%'"), 0)
       << "no leftover of the rebuild";
 
-  EXPECT_EQ(refusal(db, insert, int64_t{2}, new_route), 0);
-  EXPECT_EQ(refusal(db, insert, int64_t{3}, "carrier_pigeon"), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, int64_t{4}, "MCP"), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, int64_t{2}, new_route), 0);
+  EXPECT_EQ(refusal_code(db, insert, int64_t{3}, "carrier_pigeon"), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, int64_t{4}, "MCP"), SQLITE_CONSTRAINT_CHECK);
   // New rows continue after the kept ids.
-  EXPECT_EQ(number(db, "SELECT id FROM traceability_log WHERE ts = 2"), 13);
+  EXPECT_EQ(scalar_int(db, "SELECT id FROM traceability_log WHERE ts = 2"), 13);
   expect_clean(db);
 }
 
@@ -160,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Widenings, TraceabilityRebuild,
 TEST(TraceabilityLog, LatestShapeAcceptsEveryRouteAndKindAndDefaultsToEgress) {
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
   for (const char* route : {"batch_api", "batch_relay", "messages_api", "live_relay", "mcp", "composio", "billing", "asr",
                             "local_agent", "support", "web"}) {
     run(db,
@@ -168,11 +121,14 @@ TEST(TraceabilityLog, LatestShapeAcceptsEveryRouteAndKindAndDefaultsToEgress) {
         " VALUES (1, ?1, 'p', 'd', 0, '')",
         route);
   }
-  EXPECT_EQ(number(db, "SELECT count(*) FROM traceability_log WHERE kind = 'egress' AND third_party = 0 AND url IS NULL"), 11);
-  EXPECT_EQ(refusal(db,
-                    "INSERT INTO traceability_log (ts, route, purpose, destination, chunk_bytes, chunk_xxh64, kind)"
-                    " VALUES (1, 'web', 'p', 'd', 0, '', 'retried')"),
-            SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(
+      scalar_int(db, "SELECT count(*) FROM traceability_log WHERE kind = 'egress' AND third_party = 0 AND url IS NULL"),
+      11);
+  EXPECT_EQ(
+      refusal_code(db,
+                   "INSERT INTO traceability_log (ts, route, purpose, destination, chunk_bytes, chunk_xxh64, kind)"
+                   " VALUES (1, 'web', 'p', 'd', 0, '', 'retried')"),
+      SQLITE_CONSTRAINT_CHECK);
 }
 
 // ---------------------------------------------------------------------------
@@ -212,22 +168,23 @@ TEST(TraceabilityLog, SendDestinationsAreRewrittenByPurposeOnly) {
   const std::string other_columns =
       "SELECT id || '|' || ts || '|' || route || '|' || purpose || '|' || chunk_bytes || '|' || chunk_xxh64 || '|' ||"
       " third_party || '|' || kind FROM traceability_log ORDER BY id";
-  const auto before = texts(db, other_columns);
+  const auto before = column_texts(db, other_columns);
 
   testing::migrate_to(db, 70);
 
   for (const auto& row : rows) {
-    EXPECT_EQ(text(db, "SELECT destination FROM traceability_log WHERE purpose = ?1", row.purpose), row.destination_after)
+    EXPECT_EQ(scalar_text(db, "SELECT destination FROM traceability_log WHERE purpose = ?1", row.purpose),
+              row.destination_after)
         << row.purpose;
   }
-  EXPECT_EQ(texts(db, other_columns), before);
+  EXPECT_EQ(column_texts(db, other_columns), before);
 }
 
 // ---------------------------------------------------------------------------
 // Knowledge entities: full-text sync, evidence lifetime and the two views.
 
 int64_t fts_hits(Connection& db, std::string_view query) {
-  return number(db, "SELECT count(*) FROM knowledge_entities_fts WHERE knowledge_entities_fts MATCH ?1", query);
+  return scalar_int(db, "SELECT count(*) FROM knowledge_entities_fts WHERE knowledge_entities_fts MATCH ?1", query);
 }
 
 void expect_fts_consistent(Connection& db) {
@@ -245,11 +202,11 @@ TEST(KnowledgeEntities, FullTextIndexIsFilledFromRowsThatPredateIt) {
   run(db, "INSERT INTO knowledge_provenance (entity_id, event_id, quote) VALUES (4, 1, 'Baking sourdough')");
 
   testing::migrate_to(db, 39);
-  EXPECT_EQ(number(db, "SELECT rowid FROM knowledge_entities_fts WHERE knowledge_entities_fts MATCH 'dough'"), 4);
+  EXPECT_EQ(scalar_int(db, "SELECT rowid FROM knowledge_entities_fts WHERE knowledge_entities_fts MATCH 'dough'"), 4);
   expect_fts_consistent(db);
 
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
-  EXPECT_EQ(number(db, "SELECT v FROM knowledge_entities_fts_config WHERE k = 'pgsz'"), 3960);
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
+  EXPECT_EQ(scalar_int(db, "SELECT v FROM knowledge_entities_fts_config WHERE k = 'pgsz'"), 3960);
   EXPECT_EQ(fts_hits(db, "baking"), 1);
   expect_fts_consistent(db);
 }
@@ -257,7 +214,7 @@ TEST(KnowledgeEntities, FullTextIndexIsFilledFromRowsThatPredateIt) {
 TEST(KnowledgeEntities, FullTextIndexFollowsInsertsUpdatesAndEvidenceLoss) {
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
   add_event(db, 1, "We use Kubernetes for deployment");
   add_event(db, 2, "Kubernetes again");
   run(db,
@@ -279,10 +236,10 @@ TEST(KnowledgeEntities, FullTextIndexFollowsInsertsUpdatesAndEvidenceLoss) {
 
   // Losing one of two pieces of evidence keeps the entity; losing the last removes it and its index entry.
   run(db, "DELETE FROM knowledge_provenance WHERE entity_id = 1 AND event_id = 2");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM knowledge_entities WHERE id = 1"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM knowledge_entities WHERE id = 1"), 1);
   run(db, "DELETE FROM event_log WHERE id = 1");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM knowledge_provenance"), 0);
-  EXPECT_EQ(number(db, "SELECT count(*) FROM knowledge_entities"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM knowledge_provenance"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM knowledge_entities"), 0);
   EXPECT_EQ(fts_hits(db, "kubernetes"), 0);
   EXPECT_EQ(fts_hits(db, "acme"), 0);
   expect_fts_consistent(db);
@@ -292,16 +249,16 @@ TEST(KnowledgeEntities, FullTextIndexFollowsInsertsUpdatesAndEvidenceLoss) {
 TEST(KnowledgeEntities, ConstraintsRefuseOverconfidentAndUnknownKindsAndDuplicateKeys) {
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
   const char* insert =
       "INSERT INTO knowledge_entities (kind, name, context, extraction_key, confidence, created_at, updated_at)"
       " VALUES (?1, 'n', 'c', ?2, ?3, 1, 1)";
-  EXPECT_EQ(refusal(db, insert, "topic", "k1", 0.6), 0);
-  EXPECT_EQ(refusal(db, insert, "topic", "k2", 0.61), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, "topic", "k3", -0.01), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, "person", "k4", 0.5), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, "tool", "k1", 0.5), SQLITE_CONSTRAINT_UNIQUE);
-  EXPECT_EQ(refusal(db, "INSERT INTO knowledge_provenance (entity_id, event_id) VALUES (1, 99)"),
+  EXPECT_EQ(refusal_code(db, insert, "topic", "k1", 0.6), 0);
+  EXPECT_EQ(refusal_code(db, insert, "topic", "k2", 0.61), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, "topic", "k3", -0.01), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, "person", "k4", 0.5), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, "tool", "k1", 0.5), SQLITE_CONSTRAINT_UNIQUE);
+  EXPECT_EQ(refusal_code(db, "INSERT INTO knowledge_provenance (entity_id, event_id) VALUES (1, 99)"),
             SQLITE_CONSTRAINT_FOREIGNKEY);
 }
 
@@ -334,7 +291,7 @@ void link_state(Connection& db, std::string_view table, int64_t id, int64_t even
 TEST(KnowledgeViews, NodesAndLinksSpanPeopleProjectsAndEntities) {
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
   add_event(db, 1, "Ann works on Apollo with Rust");
   add_event(db, 2, "Apollo review");
   add_person(db, 3, "Ann", nullptr, 0.7);
@@ -350,15 +307,16 @@ TEST(KnowledgeViews, NodesAndLinksSpanPeopleProjectsAndEntities) {
   link_state(db, "commitments", 2, 1);
   run(db, "INSERT INTO knowledge_provenance (entity_id, event_id, quote) VALUES (11, 1, 'with Rust')");
 
-  EXPECT_EQ(texts(db, "SELECT key || '|' || kind || '|' || name || '|' || detail || '|' || confidence"
-                      " FROM knowledge_nodes ORDER BY key"),
+  EXPECT_EQ(column_texts(db,
+                         "SELECT key || '|' || kind || '|' || name || '|' || detail || '|' || confidence"
+                         " FROM knowledge_nodes ORDER BY key"),
             (std::vector<std::string>{"knowledge-11|tool|Rust|language|0.6", "person-3|person|Ann||0.7",
                                       "person-8|person|Ben|colleague|0.25", "project-5|project|Apollo||0.9"}));
-  EXPECT_EQ(texts(db, "SELECT key || '|' || event_id FROM knowledge_links ORDER BY key, event_id"),
+  EXPECT_EQ(column_texts(db, "SELECT key || '|' || event_id FROM knowledge_links ORDER BY key, event_id"),
             (std::vector<std::string>{"knowledge-11|1", "person-3|1", "project-5|1", "project-5|2"}));
-  EXPECT_EQ(texts(db, "SELECT name FROM pragma_table_info('knowledge_nodes') ORDER BY cid"),
+  EXPECT_EQ(column_texts(db, "SELECT name FROM pragma_table_info('knowledge_nodes') ORDER BY cid"),
             (std::vector<std::string>{"key", "kind", "name", "detail", "confidence"}));
-  EXPECT_EQ(texts(db, "SELECT name FROM pragma_table_info('knowledge_links') ORDER BY cid"),
+  EXPECT_EQ(column_texts(db, "SELECT name FROM pragma_table_info('knowledge_links') ORDER BY cid"),
             (std::vector<std::string>{"key", "event_id"}));
 }
 
@@ -379,7 +337,7 @@ TEST_P(WikiRelationCleanup, RemovesExactlyTheEvidenceThatLostItsSupport) {
   const WikiCleanup& c = GetParam();
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
   add_event(db, 1, "Ann uses Rust\nRust depends on LLVM");
   add_event(db, 2, "Ann uses Rust");
   add_person(db, 3, "Ann", nullptr, 0.7);
@@ -399,8 +357,9 @@ TEST_P(WikiRelationCleanup, RemovesExactlyTheEvidenceThatLostItsSupport) {
   auto removed = db.execute_batch(c.removal);
   ASSERT_TRUE(removed) << removed.error().to_string();
 
-  EXPECT_EQ(texts(db, "SELECT from_key || '>' || to_key || '@' || event_id FROM wiki_relation_evidence"
-                      " ORDER BY from_key, to_key, event_id"),
+  EXPECT_EQ(column_texts(db,
+                         "SELECT from_key || '>' || to_key || '@' || event_id FROM wiki_relation_evidence"
+                         " ORDER BY from_key, to_key, event_id"),
             c.remaining);
   expect_clean(db);
 }
@@ -425,19 +384,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WikiRelationEvidence, RefusesSelfRelationsUnknownKindsAndQuotesOutOfBounds) {
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
   add_event(db, 1, "x");
   const char* insert =
       "INSERT INTO wiki_relation_evidence (from_key, to_key, kind, event_id, quote) VALUES (?1, ?2, ?3, ?4, ?5)";
   const std::string longest(800, 'q');
   const std::string too_long = std::string(799, 'q') + "\xC3\xA9";  // 801 bytes, 800 characters
-  EXPECT_EQ(refusal(db, insert, "person-1", "project-2", "works_on", int64_t{1}, longest), 0);
-  EXPECT_EQ(refusal(db, insert, "person-1", "project-2", "owns", int64_t{1}, too_long), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, "person-1", "project-2", "owns", int64_t{1}, ""), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, "person-1", "person-1", "owns", int64_t{1}, "q"), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, "person-1", "project-2", "likes", int64_t{1}, "q"), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, "person-1", "project-2", "works_on", int64_t{1}, "again"), SQLITE_CONSTRAINT_PRIMARYKEY);
-  EXPECT_EQ(refusal(db, insert, "person-1", "project-2", "owns", int64_t{2}, "q"), SQLITE_CONSTRAINT_FOREIGNKEY);
+  EXPECT_EQ(refusal_code(db, insert, "person-1", "project-2", "works_on", int64_t{1}, longest), 0);
+  EXPECT_EQ(refusal_code(db, insert, "person-1", "project-2", "owns", int64_t{1}, too_long), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, "person-1", "project-2", "owns", int64_t{1}, ""), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, "person-1", "person-1", "owns", int64_t{1}, "q"), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, "person-1", "project-2", "likes", int64_t{1}, "q"), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, "person-1", "project-2", "works_on", int64_t{1}, "again"),
+            SQLITE_CONSTRAINT_PRIMARYKEY);
+  EXPECT_EQ(refusal_code(db, insert, "person-1", "project-2", "owns", int64_t{2}, "q"), SQLITE_CONSTRAINT_FOREIGNKEY);
 }
 
 // ---------------------------------------------------------------------------
@@ -446,7 +406,7 @@ TEST(WikiRelationEvidence, RefusesSelfRelationsUnknownKindsAndQuotesOutOfBounds)
 TEST(LoopSignals, DeletingTheEventRemovesSignalsAndTheirReads) {
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
   add_event(db, 1, "I will send the deck");
   add_event(db, 2, "Blocked on review");
   const char* insert =
@@ -455,32 +415,35 @@ TEST(LoopSignals, DeletingTheEventRemovesSignalsAndTheirReads) {
   run(db, insert, int64_t{1}, "w1", "commitment", "send the deck", int64_t{1});
   run(db, insert, int64_t{2}, "w2", "commitment", "send the deck", int64_t{1});
   run(db, insert, int64_t{3}, "w1", "blocker", "review", int64_t{2});
-  EXPECT_EQ(refusal(db, insert, int64_t{4}, "w1", "commitment", "send the deck", int64_t{2}), SQLITE_CONSTRAINT_UNIQUE);
-  EXPECT_EQ(refusal(db, insert, int64_t{5}, "w1", "todo", "x", int64_t{2}), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, int64_t{4}, "w1", "commitment", "send the deck", int64_t{2}),
+            SQLITE_CONSTRAINT_UNIQUE);
+  EXPECT_EQ(refusal_code(db, insert, int64_t{5}, "w1", "todo", "x", int64_t{2}), SQLITE_CONSTRAINT_CHECK);
   run(db, "INSERT INTO loop_signal_reads (signal_id, read_at) VALUES (1, 5), (3, 5)");
 
   run(db, "DELETE FROM event_log WHERE id = 1");
 
-  EXPECT_EQ(texts(db, "SELECT id FROM loop_signals ORDER BY id"), std::vector<std::string>{"3"});
-  EXPECT_EQ(texts(db, "SELECT signal_id FROM loop_signal_reads"), std::vector<std::string>{"3"});
+  EXPECT_EQ(column_texts(db, "SELECT id FROM loop_signals ORDER BY id"), std::vector<std::string>{"3"});
+  EXPECT_EQ(column_texts(db, "SELECT signal_id FROM loop_signal_reads"), std::vector<std::string>{"3"});
   expect_clean(db);
 }
 
 TEST(StateDisputes, OneDisputePerPairAndFieldWithKnownStatusesOnly) {
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
-  ASSERT_NO_FATAL_FAILURE(migrate_all(db));
+  ASSERT_NO_FATAL_FAILURE(migrate_rest(db));
   const char* insert =
       "INSERT INTO state_disputes (state_table, field, earlier_id, later_id, earlier_value, later_value, created_at)"
       " VALUES ('commitments', ?1, 1, 2, 'theirs:4', 'mine', 10)";
   run(db, insert, "owner");
-  EXPECT_EQ(text(db, "SELECT status || '|' || quote(resolution) || '|' || quote(resolved_at) FROM state_disputes"),
-            "open|NULL|NULL");
-  EXPECT_EQ(refusal(db, insert, "owner"), SQLITE_CONSTRAINT_UNIQUE);
-  EXPECT_EQ(refusal(db, insert, "due_at"), 0);
-  EXPECT_EQ(refusal(db, "UPDATE state_disputes SET status = 'closed'"), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, "UPDATE state_disputes SET resolution = 'dismissed'"), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, "UPDATE state_disputes SET status = 'resolved', resolution = 'kept_both', resolved_at = 11"), 0);
+  EXPECT_EQ(
+      scalar_text(db, "SELECT status || '|' || quote(resolution) || '|' || quote(resolved_at) FROM state_disputes"),
+      "open|NULL|NULL");
+  EXPECT_EQ(refusal_code(db, insert, "owner"), SQLITE_CONSTRAINT_UNIQUE);
+  EXPECT_EQ(refusal_code(db, insert, "due_at"), 0);
+  EXPECT_EQ(refusal_code(db, "UPDATE state_disputes SET status = 'closed'"), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, "UPDATE state_disputes SET resolution = 'dismissed'"), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(
+      refusal_code(db, "UPDATE state_disputes SET status = 'resolved', resolution = 'kept_both', resolved_at = 11"), 0);
 }
 
 }  // namespace

@@ -8,26 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/migrations.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory {
 namespace {
 
 using sqlite::Connection;
-using sqlite::Statement;
+using testing::migrate_rest;
+using testing::run_batch;
+using testing::scalar_int;
 using testing::TempDir;
 
 constexpr int kSqliteConstraint = 19;  // SQLITE_CONSTRAINT
 
 const std::string kDigest(64, 'a');
-
-int64_t count(Connection& db, const std::string& sql) {
-  return db.query_row(sql, [](const Statement& row) { return row.column_int64(0); }).value();
-}
 
 std::set<int64_t> ids(Connection& db, const std::string& sql) {
   auto statement = db.prepare(sql);
@@ -40,11 +38,6 @@ std::set<int64_t> ids(Connection& db, const std::string& sql) {
     out.insert(statement->column_int64(0).value());
   }
   return out;
-}
-
-void run(Connection& db, const std::string& sql) {
-  auto done = db.execute_batch(sql);
-  ASSERT_TRUE(done) << done.error().to_string();
 }
 
 // True when the statement was refused by a constraint (CHECK, NOT NULL, UNIQUE or foreign key).
@@ -64,10 +57,7 @@ void add_event(Connection& db, int64_t id) {
 
 class MailStoreSchema : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto done = migrate_and_check(db);
-    ASSERT_TRUE(done) << done.error().to_string();
-  }
+  void SetUp() override { migrate_rest(db); }
   TempDir dir;
   Connection db = testing::open_encrypted(dir / "memory.db");
 };
@@ -108,11 +98,12 @@ TEST(MailTriageMigrations, SeedsTheNineBuiltInLabels) {
 
   // Every built-in has the same remaining columns: no definition or Gmail id,
   // no examples, both standing approvals off, enabled, zero timestamps.
-  EXPECT_EQ(count(db,
-                  "SELECT count(*) FROM mail_labels WHERE kind = 'builtin' AND definition IS NULL AND examples = '[]' "
-                  "AND auto_archive = 0 AND sync_to_gmail = 0 AND gmail_label_id IS NULL AND enabled = 1 "
-                  "AND created_at_ms = 0 AND updated_at_ms = 0"),
-            9);
+  EXPECT_EQ(
+      scalar_int(db,
+                 "SELECT count(*) FROM mail_labels WHERE kind = 'builtin' AND definition IS NULL AND examples = '[]' "
+                 "AND auto_archive = 0 AND sync_to_gmail = 0 AND gmail_label_id IS NULL AND enabled = 1 "
+                 "AND created_at_ms = 0 AND updated_at_ms = 0"),
+      9);
 }
 
 TEST(MailTriageMigrations, SettingsHoldExactlyOneSwitchedOnRow) {
@@ -120,8 +111,8 @@ TEST(MailTriageMigrations, SettingsHoldExactlyOneSwitchedOnRow) {
   Connection db = testing::open_encrypted(dir / "memory.db");
   testing::migrate_to(db, 34);
 
-  EXPECT_EQ(count(db, "SELECT count(*) FROM mail_triage_settings"), 1);
-  EXPECT_EQ(count(db, "SELECT count(*) FROM mail_triage_settings WHERE id = 1 AND enabled = 1"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM mail_triage_settings"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM mail_triage_settings WHERE id = 1 AND enabled = 1"), 1);
   EXPECT_TRUE(refused(db, "INSERT INTO mail_triage_settings (id, enabled) VALUES (2, 1)"));
   EXPECT_TRUE(refused(db, "UPDATE mail_triage_settings SET enabled = 2"));
 }
@@ -132,7 +123,7 @@ class MailLearningViews : public MailStoreSchema {
   void SetUp() override {
     MailStoreSchema::SetUp();
     add_event(db, 1);
-    run(db, R"sql(
+    run_batch(db, R"sql(
       INSERT INTO feedback_events (id, ts_ms, kind, scope, scope_ref) VALUES
         (1, 1, 'state_resolve', 'global', 'windows-mail:thread-a'),
         (2, 2, 'state_resolve', 'global', 'Windows-Mail:thread-b'),
@@ -155,7 +146,7 @@ class MailLearningViews : public MailStoreSchema {
           feedback_id, feedback_event_id, kDigest);
       ASSERT_TRUE(done) << done.error().to_string();
     }
-    run(db, R"sql(
+    run_batch(db, R"sql(
       INSERT INTO lessons (id, kind, scope, scope_ref, instruction, confidence, created_at, updated_at, last_evidence_at) VALUES
         (101, 'preference', 'global', 'WINDOWS-MAIL:lane', 'by prefix', 0.5, 1, 1, 1),
         (102, 'preference', 'global', NULL, 'registered', 0.5, 1, 1, 1),
@@ -182,13 +173,13 @@ class MailLearningViews : public MailStoreSchema {
 
 TEST_F(MailLearningViews, FeedbackViewListsPrefixedAndRegisteredEventsOnce) {
   EXPECT_EQ(ids(db, "SELECT feedback_event_id FROM windows_mail_learning_feedback"), (std::set<int64_t>{1, 2, 5}));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_learning_feedback"), 3);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_learning_feedback"), 3);
 }
 
 TEST_F(MailLearningViews, LessonViewListsPrefixedRegisteredAndCitingLessonsOnce) {
   EXPECT_EQ(ids(db, "SELECT lesson_id FROM windows_mail_learning_lessons"),
             (std::set<int64_t>{101, 102, 103, 104, 107}));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_learning_lessons"), 5);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_learning_lessons"), 5);
 }
 
 TEST_F(MailLearningViews, ViewsFollowTheCustodyTables) {
@@ -202,11 +193,11 @@ TEST_F(MailLearningViews, ViewsFollowTheCustodyTables) {
 TEST_F(MailLearningViews, CustodyRowsOutliveTouchesButNotAContentChange) {
   ASSERT_TRUE(
       db.execute("UPDATE event_log SET last_seen_at = last_seen_at + 10, dwell_ms = dwell_ms + 5 WHERE id = 1"));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_feedback_sources"), 2);
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_lesson_sources"), 2);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_feedback_sources"), 2);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_lesson_sources"), 2);
 
   ASSERT_TRUE(db.execute("UPDATE event_log SET content = 'rewritten' WHERE id = 1"));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_feedback_sources"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_feedback_sources"), 0);
   // Only the reviewed instruction is bound to the event; the one distilled from corrections stays.
   EXPECT_EQ(ids(db, "SELECT lesson_id FROM windows_mail_lesson_sources"), (std::set<int64_t>{102}));
 }
@@ -214,7 +205,7 @@ TEST_F(MailLearningViews, CustodyRowsOutliveTouchesButNotAContentChange) {
 TEST_F(MailStoreSchema, DeletingAnEventRemovesItsMessagesButKeepsTheThreadTriage) {
   add_event(db, 7);
   add_event(db, 8);
-  run(db, R"sql(
+  run_batch(db, R"sql(
     INSERT INTO mail_messages (message_id, thread_key, event_id, from_addr, from_domain, internal_date_ms) VALUES
       ('m1', 'gmail:t', 7, 'a@example.com', 'example.com', 1),
       ('m2', 'gmail:t', 8, 'b@example.com', 'example.com', 2);
@@ -230,10 +221,10 @@ TEST_F(MailStoreSchema, DeletingAnEventRemovesItsMessagesButKeepsTheThreadTriage
 
   ASSERT_TRUE(db.execute("DELETE FROM event_log WHERE id = 7"));
 
-  EXPECT_EQ(count(db, "SELECT count(*) FROM mail_messages WHERE message_id = 'm1'"), 0);
-  EXPECT_EQ(count(db, "SELECT count(*) FROM mail_messages WHERE message_id = 'm2'"), 1);
-  EXPECT_EQ(count(db, "SELECT count(*) FROM mail_triage WHERE thread_key = 'gmail:t' AND latest_event_id = 7"), 1);
-  EXPECT_EQ(count(db, "SELECT count(*) FROM mail_source_bindings"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM mail_messages WHERE message_id = 'm1'"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM mail_messages WHERE message_id = 'm2'"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM mail_triage WHERE thread_key = 'gmail:t' AND latest_event_id = 7"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM mail_source_bindings"), 0);
 
   // The binding also goes with its triage row.
   bound = db.execute(
@@ -242,7 +233,7 @@ TEST_F(MailStoreSchema, DeletingAnEventRemovesItsMessagesButKeepsTheThreadTriage
       kDigest);
   ASSERT_TRUE(bound) << bound.error().to_string();
   ASSERT_TRUE(db.execute("DELETE FROM mail_triage WHERE thread_key = 'gmail:t'"));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM mail_source_bindings"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM mail_source_bindings"), 0);
 }
 
 TEST_F(MailStoreSchema, TriageRowsAreRefusedOutsideTheirDomains) {
@@ -292,7 +283,7 @@ TEST_F(MailStoreSchema, SenderRulesAreUniquePerMatchAndTakeTheirCustodyRowsAlong
                       "VALUES ('addr', 'x@example.com', 'no-such-label', 'user', 2)"));
 
   add_event(db, 1);
-  run(db, R"sql(
+  run_batch(db, R"sql(
     INSERT INTO feedback_events (id, ts_ms, kind, scope) VALUES (1, 1, 'state_resolve', 'global');
     INSERT INTO mail_triage_feedback (id, ts_ms, thread_key, from_label_key, to_label_key, from_bucket, to_bucket, origin)
       VALUES (10, 1, 'gmail:a', 'people', 'news', 'important', 'other', 'api');
@@ -307,9 +298,9 @@ TEST_F(MailStoreSchema, SenderRulesAreUniquePerMatchAndTakeTheirCustodyRowsAlong
   ASSERT_TRUE(db.execute("INSERT INTO windows_mail_sender_rule_feedback (rule_id, feedback_id) VALUES (1, 10)"));
 
   ASSERT_TRUE(db.execute("DELETE FROM mail_sender_rules WHERE id = 1"));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_sender_rule_sources"), 0);
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_sender_rule_feedback"), 0);
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_feedback_sources"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_sender_rule_sources"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_sender_rule_feedback"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_feedback_sources"), 1);
 }
 
 TEST_F(MailStoreSchema, BatchSourcesFollowTheirLedgerItemWhenItsBatchIdIsBound) {
@@ -331,21 +322,21 @@ TEST_F(MailStoreSchema, BatchSourcesFollowTheirLedgerItemWhenItsBatchIdIsBound) 
       kDigest));
 
   ASSERT_TRUE(db.execute("UPDATE mail_triage_batch_items SET batch_id = 'batch_abc' WHERE batch_id = 'provisional-1'"));
-  EXPECT_EQ(
-      count(db,
-            "SELECT count(*) FROM windows_mail_batch_sources WHERE batch_id = 'batch_abc' AND custom_id = 'item-1' "
-            "AND last_poll_attempt_ms = 0 AND learning_authority IS NULL"),
-      1);
+  EXPECT_EQ(scalar_int(
+                db,
+                "SELECT count(*) FROM windows_mail_batch_sources WHERE batch_id = 'batch_abc' AND custom_id = 'item-1' "
+                "AND last_poll_attempt_ms = 0 AND learning_authority IS NULL"),
+            1);
 
   ASSERT_TRUE(db.execute("DELETE FROM mail_triage_batch_items"));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM windows_mail_batch_sources"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM windows_mail_batch_sources"), 0);
 }
 
 TEST_F(MailStoreSchema, LessonSourcesNeedAnEventAndDigestExactlyForReviewedInstructions) {
   add_event(db, 1);
-  run(db,
-      "INSERT INTO lessons (id, kind, scope, instruction, confidence, created_at, updated_at, last_evidence_at) "
-      "VALUES (1, 'preference', 'global', 'x', 0.5, 1, 1, 1)");
+  run_batch(db,
+            "INSERT INTO lessons (id, kind, scope, instruction, confidence, created_at, updated_at, last_evidence_at) "
+            "VALUES (1, 'preference', 'global', 'x', 0.5, 1, 1, 1)");
   const std::string insert =
       "INSERT INTO windows_mail_lesson_sources (lesson_id, owner_digest, instruction_digest, authoring, event_id, "
       "metadata_digest) VALUES (1, ?1, ?1, ?2, ?3, ?4)";
@@ -407,20 +398,20 @@ TEST_F(MailStoreSchema, WriteBindingsHoldABoundedJsonArrayOfMessageIds) {
 
   ASSERT_TRUE(db.execute(insert, kDigest, std::string("[]")));
   ASSERT_TRUE(db.execute("DELETE FROM mail_write_log WHERE id = 1"));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM mail_write_bindings"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM mail_write_bindings"), 0);
 }
 
 TEST_F(MailStoreSchema, AgentSessionsGoWithTheirHandoffEventWhileAttemptsStay) {
   add_event(db, 1);
   add_event(db, 2);
-  run(db, R"sql(
+  run_batch(db, R"sql(
     INSERT INTO agent_sessions (tool, session_id, handoff_event_id, handoff_digest, updated_ms)
       VALUES ('claude', 's1', 1, 'd1', 1), ('codex', 's1', 2, 'd2', 1);
     INSERT INTO agent_session_summary_attempts (at_ms) VALUES (1), (1), (2);
   )sql");
-  EXPECT_EQ(count(db,
-                  "SELECT count(*) FROM agent_sessions WHERE user_turns = 0 AND assistant_turns = 0 "
-                  "AND files_json = '[]' AND summary_state IS NULL"),
+  EXPECT_EQ(scalar_int(db,
+                       "SELECT count(*) FROM agent_sessions WHERE user_turns = 0 AND assistant_turns = 0 "
+                       "AND files_json = '[]' AND summary_state IS NULL"),
             2);
   EXPECT_TRUE(refused(db,
                       "INSERT INTO agent_sessions (tool, session_id, handoff_event_id, handoff_digest, updated_ms) "
@@ -431,14 +422,14 @@ TEST_F(MailStoreSchema, AgentSessionsGoWithTheirHandoffEventWhileAttemptsStay) {
                       "VALUES ('cursor', 's9', 999, 'd9', 2)"));
 
   ASSERT_TRUE(db.execute("DELETE FROM event_log WHERE id = 1"));
-  EXPECT_EQ(count(db, "SELECT count(*) FROM agent_sessions"), 1);
-  EXPECT_EQ(count(db, "SELECT count(*) FROM agent_sessions WHERE tool = 'codex'"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM agent_sessions"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM agent_sessions WHERE tool = 'codex'"), 1);
   // The daily cap counts calls, so a session's removal leaves its attempts counted.
-  EXPECT_EQ(count(db, "SELECT count(*) FROM agent_session_summary_attempts"), 3);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM agent_session_summary_attempts"), 3);
 }
 
 TEST_F(MailStoreSchema, MemoryImportItemsGoWithTheirImport) {
-  run(db, R"sql(
+  run_batch(db, R"sql(
     INSERT INTO memory_imports (id, origin, provenance, format, via, package_bytes, package_xxh64, item_count, created_at)
       VALUES (1, 'chatgpt', 'imported:chatgpt', 'ombrix-memory-import/v1', 'ui', 10, '0123456789abcdef', 2, 1),
              (2, 'computer_history', 'imported:computer_history', 'ombrix-memory-import/v1', 'api', 10, '0123456789abcdef', 1, 1);
@@ -457,7 +448,8 @@ TEST_F(MailStoreSchema, MemoryImportItemsGoWithTheirImport) {
 }
 
 TEST_F(MailStoreSchema, MemoryImportRowsAreRefusedOutsideTheirRules) {
-  run(db,
+  run_batch(
+      db,
       "INSERT INTO memory_imports (id, origin, provenance, format, via, package_bytes, package_xxh64, item_count, "
       "created_at) "
       "VALUES (1, 'claude', 'imported:claude', 'ombrix-memory-import/v1', 'ui', 1, 'x', 1, 1)");

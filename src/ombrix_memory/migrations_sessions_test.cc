@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/migrations.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory {
@@ -21,32 +21,11 @@ namespace {
 
 using sqlite::Connection;
 using sqlite::Statement;
+using testing::migrate_rest;
+using testing::run;
+using testing::scalar_int;
+using testing::scalar_optional_text;
 using testing::TempDir;
-
-template <class... Args>
-int64_t integer(Connection& db, const std::string& sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_int64(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << (value ? "" : value.error().to_string());
-  return value.value_or(-1);
-}
-
-template <class... Args>
-std::optional<std::string> optional_text(Connection& db, const std::string& sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_optional_text(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << (value ? "" : value.error().to_string());
-  return value.value_or(std::nullopt);
-}
-
-template <class... Args>
-void run(Connection& db, const std::string& sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
-}
-
-void migrate_rest(Connection& db) {
-  auto done = migrate_and_check(db);
-  ASSERT_TRUE(done) << done.error().to_string();
-}
 
 int64_t add_session(Connection& db, const std::string& kind = "meeting", int64_t started_at = 1'000) {
   auto done = db.execute(
@@ -95,11 +74,11 @@ int64_t add_frame(Connection& db, int64_t created_at_ms, int size, std::optional
 }
 
 int64_t revision(Connection& db, int64_t session) {
-  return integer(db, "SELECT revision FROM meeting_transcript_revisions WHERE session_id = ?1", session);
+  return scalar_int(db, "SELECT revision FROM meeting_transcript_revisions WHERE session_id = ?1", session);
 }
 
 std::string lineage(Connection& db, int64_t session) {
-  return optional_text(db, "SELECT lineage FROM meeting_transcript_revisions WHERE session_id = ?1", session)
+  return scalar_optional_text(db, "SELECT lineage FROM meeting_transcript_revisions WHERE session_id = ?1", session)
       .value_or("");
 }
 
@@ -123,7 +102,7 @@ TEST(MeetingTranscriptRevisionsMigration, GivesEverySessionOfAnOlderDatabaseItsO
 
   migrate_rest(db);
 
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM meeting_transcript_revisions"), 3);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM meeting_transcript_revisions"), 3);
   std::map<std::string, int64_t> lineages;
   for (int64_t session : {meeting, call, focus}) {
     EXPECT_EQ(revision(db, session), 1) << session;
@@ -231,7 +210,7 @@ TEST(MeetingTranscriptRevisions, FollowTheSessionRowFromInsertToDeleteAndRestart
   EXPECT_EQ(revision(db, session), 2);
 
   run(db, "DELETE FROM sessions WHERE id = ?1", session);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM meeting_transcript_revisions WHERE session_id = ?1", session), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM meeting_transcript_revisions WHERE session_id = ?1", session), 0);
 
   run(db,
       "INSERT INTO sessions (id, kind, started_at, confidence, provenance, created_at, updated_at) "
@@ -251,7 +230,7 @@ TEST(MeetingTranscriptRevisions, ARevisionAtTheLargestIntegerRefusesTheChangeIns
   EXPECT_FALSE(db.execute("INSERT INTO transcript_segments (session_id, ts, text, origin, confidence, created_at) "
                           "VALUES (?1, 1, 'x', 'asr', 0.5, 1)",
                           session));
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM transcript_segments WHERE session_id = ?1", session), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM transcript_segments WHERE session_id = ?1", session), 0);
   EXPECT_EQ(revision(db, session), INT64_MAX);
 }
 
@@ -282,9 +261,10 @@ TEST(ScreenFrameSizesMigration, FillsOneRowPerFrameStoredBeforeIt) {
 
   migrate_rest(db);
 
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM screen_frame_sizes"), 2);
-  EXPECT_EQ(integer(db, "SELECT bytes FROM screen_frame_sizes WHERE frame_id = ?1 AND created_at_ms = 5", first), 100);
-  EXPECT_EQ(integer(db, "SELECT bytes FROM screen_frame_sizes WHERE frame_id = ?1 AND created_at_ms = 3", second),
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM screen_frame_sizes"), 2);
+  EXPECT_EQ(scalar_int(db, "SELECT bytes FROM screen_frame_sizes WHERE frame_id = ?1 AND created_at_ms = 5", first),
+            100);
+  EXPECT_EQ(scalar_int(db, "SELECT bytes FROM screen_frame_sizes WHERE frame_id = ?1 AND created_at_ms = 3", second),
             250);
 }
 
@@ -324,7 +304,7 @@ TEST(ScreenFrameSizes, FollowEveryInsertResizeRetimeAndDeleteOfAFrame) {
 
   run(db, "DELETE FROM screen_frames WHERE id = ?1", first);
   EXPECT_EQ(totals(db), (FrameTotals{1, 3, 40}));
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM screen_frame_sizes WHERE frame_id = ?1", first), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM screen_frame_sizes WHERE frame_id = ?1", first), 0);
 }
 
 // --- what deleting a session, an event or a frame takes along --------------
@@ -344,8 +324,8 @@ TEST(SessionDeletion, TakesTheRowsThatCascadeAndLeavesNoOrphans) {
 
   for (const char* table : {"meeting_recovery", "windows_meeting_auto_recaps", "meeting_transcript_revisions"}) {
     const std::string count = std::string("SELECT count(*) FROM ") + table + " WHERE session_id = ?1";
-    EXPECT_EQ(integer(db, count, gone), 0) << table;
-    EXPECT_EQ(integer(db, count, kept), 1) << table;
+    EXPECT_EQ(scalar_int(db, count, gone), 0) << table;
+    EXPECT_EQ(scalar_int(db, count, kept), 1) << table;
   }
 }
 
@@ -370,8 +350,8 @@ TEST(SessionDeletion, IsRefusedWhileRowsWithoutCascadeStillPointAtTheSession) {
     add_event(db);
     run(db, dependant, session);
     EXPECT_FALSE(db.execute("DELETE FROM sessions WHERE id = ?1", session)) << dependant;
-    EXPECT_EQ(integer(db, "SELECT count(*) FROM sessions WHERE id = ?1", session), 1) << dependant;
-    EXPECT_EQ(integer(db, "SELECT count(*) FROM meeting_transcript_revisions WHERE session_id = ?1", session), 1)
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM sessions WHERE id = ?1", session), 1) << dependant;
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM meeting_transcript_revisions WHERE session_id = ?1", session), 1)
         << dependant;
   }
 }
@@ -395,10 +375,11 @@ TEST(EventDeletion, TakesItsBrowserProvenanceAndUnlinksFramesThatOnlyCitedItForA
 
   run(db, "DELETE FROM event_log WHERE id IN (?1, ?2)", text_event, visual_event);
 
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM event_browser_provenance"), 0);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM visual_event_browser_provenance"), 0);
-  EXPECT_EQ(optional_text(db, "SELECT CAST(accessibility_event_id AS TEXT) FROM screen_frames WHERE id = ?1", frame),
-            std::nullopt);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_browser_provenance"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM visual_event_browser_provenance"), 0);
+  EXPECT_EQ(
+      scalar_optional_text(db, "SELECT CAST(accessibility_event_id AS TEXT) FROM screen_frames WHERE id = ?1", frame),
+      std::nullopt);
 }
 
 TEST(EventDeletion, IsRefusedWhileAFrameNamesTheEventAsItsOcrEvent) {
@@ -410,7 +391,7 @@ TEST(EventDeletion, IsRefusedWhileAFrameNamesTheEventAsItsOcrEvent) {
   run(db, "UPDATE screen_frames SET event_id = ?2 WHERE id = ?1", frame, event);
 
   EXPECT_FALSE(db.execute("DELETE FROM event_log WHERE id = ?1", event));
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM event_log WHERE id = ?1", event), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_log WHERE id = ?1", event), 1);
 }
 
 TEST(FrameDeletion, TakesItsBrowserProvenanceAndSize) {
@@ -426,8 +407,8 @@ TEST(FrameDeletion, TakesItsBrowserProvenanceAndSize) {
 
   run(db, "DELETE FROM screen_frames WHERE id = ?1", frame);
 
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM screen_frame_browser_provenance"), 0);
-  EXPECT_EQ(integer(db, "SELECT count(*) FROM screen_frame_sizes"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM screen_frame_browser_provenance"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM screen_frame_sizes"), 0);
 }
 
 // --- constraints the stored provenance relies on ----------------------------

@@ -15,6 +15,7 @@
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory {
@@ -22,31 +23,11 @@ namespace {
 
 using sqlite::Connection;
 using sqlite::Statement;
-
-template <class... Args>
-void run(Connection& db, std::string_view sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
-}
-
-void batch(Connection& db, std::string_view sql) {
-  auto done = db.execute_batch(sql);
-  ASSERT_TRUE(done) << done.error().to_string();
-}
-
-// The extended result code of a statement that must fail, or 0 when it succeeded.
-template <class... Args>
-int refusal(Connection& db, std::string_view sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  return done ? 0 : done.error().extended_code();
-}
-
-template <class... Args>
-int64_t number(Connection& db, std::string_view sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_int64(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
-  return value.value_or(-1);
-}
+using testing::migrate_rest;
+using testing::refusal_code;
+using testing::run;
+using testing::run_batch;
+using testing::scalar_int;
 
 // One value as text, whatever its storage class.
 std::string cell(const Statement& row, int column) {
@@ -83,11 +64,6 @@ std::vector<std::string> rows(Connection& db, std::string_view sql) {
   return out;
 }
 
-void migrate_rest(Connection& db) {
-  auto done = migrate_and_check(db);
-  ASSERT_TRUE(done) << done.error().to_string();
-}
-
 // A database migrated to `version` only.
 Connection database_at(const testing::TempDir& dir, int32_t version, const std::string& name = "memory.db") {
   Connection db = testing::open_encrypted(dir / name);
@@ -117,11 +93,11 @@ const std::string k16 = "0123456789abcdef";
 TEST(WritingVoiceMigrations, PersonScopeRebuildKeepsEveryExampleWithItsIdAndNoPerson) {
   testing::TempDir dir;
   Connection db = database_at(dir, 35);
-  batch(db,
-        "INSERT INTO writing_voice_examples (id, app, text, ts_ms) VALUES"
-        " (3, 'com.mail', 'see you tomorrow then', 1000),"
-        " (17, 'com.mail', 'thanks, sounds good to me', 2000),"
-        " (42, 'com.chat', 'see you tomorrow then', 3000);");
+  run_batch(db,
+            "INSERT INTO writing_voice_examples (id, app, text, ts_ms) VALUES"
+            " (3, 'com.mail', 'see you tomorrow then', 1000),"
+            " (17, 'com.mail', 'thanks, sounds good to me', 2000),"
+            " (42, 'com.chat', 'see you tomorrow then', 3000);");
 
   testing::migrate_to(db, 36);
   EXPECT_EQ(rows(db, "SELECT id, app, person, text, ts_ms FROM writing_voice_examples ORDER BY id"),
@@ -136,14 +112,16 @@ TEST(WritingVoiceMigrations, PersonScopeRebuildKeepsEveryExampleWithItsIdAndNoPe
   // The same text is now unique per person, not per application.
   run(db, "INSERT INTO writing_voice_examples (app, person, text, ts_ms) VALUES ('com.mail', 'email:a@b.c', ?1, 4000)",
       "see you tomorrow then");
-  EXPECT_NE(refusal(db, "INSERT INTO writing_voice_examples (app, person, text, ts_ms) VALUES ('com.mail', '', ?1, 5000)",
-                    "see you tomorrow then"),
+  EXPECT_NE(refusal_code(
+                db, "INSERT INTO writing_voice_examples (app, person, text, ts_ms) VALUES ('com.mail', '', ?1, 5000)",
+                "see you tomorrow then"),
             0);
-  EXPECT_EQ(refusal(db, "INSERT INTO writing_voice_examples (app, text, ts_ms) VALUES ('com.mail', 'too short', 1)"),
-            SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(
+      refusal_code(db, "INSERT INTO writing_voice_examples (app, text, ts_ms) VALUES ('com.mail', 'too short', 1)"),
+      SQLITE_CONSTRAINT_CHECK);
 
   migrate_rest(db);
-  EXPECT_EQ(number(db, "SELECT count(*) FROM writing_voice_examples"), 4);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM writing_voice_examples"), 4);
   expect_consistent(db);
 }
 
@@ -198,7 +176,7 @@ TEST(SingleRowTables, NewDatabaseHoldsExactlyTheSeededRowAndRefusesAnother) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     EXPECT_EQ(rows(db, c.select), std::vector<std::string>{c.row});
-    EXPECT_EQ(refusal(db, c.second), SQLITE_CONSTRAINT_CHECK);
+    EXPECT_EQ(refusal_code(db, c.second), SQLITE_CONSTRAINT_CHECK);
   }
 }
 
@@ -235,8 +213,8 @@ TEST(DictionaryAutoAddMigrations, UserChoiceMarksOnlyThoseWhoTurnedItOff) {
     run(db, "UPDATE dictionary_autoadd_settings SET enabled = ?1, consent_version = ?2, generation = 7 WHERE id = 1",
         c.enabled, c.consent_version);
     migrate_rest(db);
-    EXPECT_EQ(number(db, "SELECT user_set FROM dictionary_autoadd_settings"), c.user_set);
-    EXPECT_EQ(number(db, "SELECT generation FROM dictionary_autoadd_settings"), 7);
+    EXPECT_EQ(scalar_int(db, "SELECT user_set FROM dictionary_autoadd_settings"), c.user_set);
+    EXPECT_EQ(scalar_int(db, "SELECT generation FROM dictionary_autoadd_settings"), 7);
   }
 }
 
@@ -248,8 +226,9 @@ TEST(DictionaryAutoAddMigrations, SecretIsOneFreshRandom32ByteKeyPerDatabase) {
   Connection first = migrated_database(dir, "first.db");
   Connection second = migrated_database(dir, "second.db");
   auto key = [](Connection& db) {
-    EXPECT_EQ(number(db, "SELECT count(*) FROM dictionary_autoadd_secret"), 1);
-    EXPECT_EQ(number(db, "SELECT count(*) FROM dictionary_autoadd_secret WHERE id = 1 AND typeof(key) = 'blob'"), 1);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dictionary_autoadd_secret"), 1);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dictionary_autoadd_secret WHERE id = 1 AND typeof(key) = 'blob'"),
+              1);
     auto blob = db.query_row("SELECT key FROM dictionary_autoadd_secret WHERE id = 1",
                              [](const Statement& row) { return row.column_blob(0); });
     EXPECT_TRUE(blob);
@@ -261,14 +240,14 @@ TEST(DictionaryAutoAddMigrations, SecretIsOneFreshRandom32ByteKeyPerDatabase) {
   EXPECT_EQ(b.size(), 32u);
   EXPECT_NE(a, b);
   EXPECT_NE(a, std::vector<uint8_t>(32, 0));
-  EXPECT_EQ(refusal(first, "UPDATE dictionary_autoadd_secret SET key = randomblob(31)"), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(first, "UPDATE dictionary_autoadd_secret SET key = randomblob(31)"), SQLITE_CONSTRAINT_CHECK);
 }
 
 TEST(DictionaryAutoAddMigrations, ArtifactsAreBackfilledOnlyFromAdditionsTheDictionaryStillShows) {
   testing::TempDir dir;
   Connection db = database_at(dir, 64);
   // Terms 1-6; term 2 was edited after the addition (updated_at_ms moved on).
-  batch(db, R"sql(
+  run_batch(db, R"sql(
     INSERT INTO voice_terms (id, canonical, scope, scope_ref, provenance, created_at_ms, updated_at_ms) VALUES
       (1, 'Ombrix', 'surface', 'voice_dictation', 'user', 100, 500),
       (2, 'Kubectl', 'surface', 'voice_dictation', 'user', 100, 900),
@@ -309,10 +288,10 @@ TEST(DictionaryAutoAddMigrations, ArtifactsAreBackfilledOnlyFromAdditionsTheDict
   EXPECT_EQ(rows(db, "SELECT correction_id, term_id, alias_id, canonical_alias_id, created_term, created_at_ms"
                      " FROM dictionary_autoadd_artifacts ORDER BY correction_id"),
             (std::vector<std::string>{"1|1|11|<null>|0|500", "3|3|31|30|1|600"}));
-  EXPECT_EQ(number(db, "SELECT count(*) FROM dictionary_autoadd_corrections"), 9);
-  EXPECT_EQ(number(db, "SELECT count(*) FROM dictionary_autoadd_suppression"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dictionary_autoadd_corrections"), 9);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dictionary_autoadd_suppression"), 0);
   migrate_rest(db);
-  EXPECT_EQ(number(db, "SELECT count(*) FROM dictionary_autoadd_artifacts"), 2);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dictionary_autoadd_artifacts"), 2);
   expect_consistent(db);
 }
 
@@ -335,10 +314,11 @@ TEST(VoiceDictionaryMigrations, DeletingATermTakesItsAliasesAndScopeRulesHold) {
           " VALUES (1, 'Ombrix', 'global', 'user', 1, 1)");
   run(db, "INSERT INTO voice_term_aliases (term_id, alias, alias_normalized) VALUES (1, 'Ombrix', 'ombrix'),"
           " (1, 'ombrics', 'ombrics')");
-  EXPECT_EQ(refusal(db, "INSERT INTO voice_term_aliases (term_id, alias, alias_normalized) VALUES (1, 'OMBRIX', 'ombrix')"),
+  EXPECT_EQ(refusal_code(
+                db, "INSERT INTO voice_term_aliases (term_id, alias, alias_normalized) VALUES (1, 'OMBRIX', 'ombrix')"),
             SQLITE_CONSTRAINT_UNIQUE);
   run(db, "DELETE FROM voice_terms WHERE id = 1");
-  EXPECT_EQ(number(db, "SELECT count(*) FROM voice_term_aliases"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM voice_term_aliases"), 0);
 
   const char* refused[] = {
       "INSERT INTO voice_terms (canonical, scope, scope_ref, provenance, created_at_ms, updated_at_ms)"
@@ -350,7 +330,7 @@ TEST(VoiceDictionaryMigrations, DeletingATermTakesItsAliasesAndScopeRulesHold) {
       "INSERT INTO voice_terms (canonical, scope, provenance, created_at_ms, updated_at_ms)"
       " VALUES ('X', 'global', 'import', 1, 1)",
   };
-  for (const char* sql : refused) EXPECT_EQ(refusal(db, sql), SQLITE_CONSTRAINT_CHECK) << sql;
+  for (const char* sql : refused) EXPECT_EQ(refusal_code(db, sql), SQLITE_CONSTRAINT_CHECK) << sql;
 }
 
 // ---------------------------------------------------------------------------
@@ -360,7 +340,7 @@ TEST(VoiceDictionaryMigrations, DeletingATermTakesItsAliasesAndScopeRulesHold) {
 // outcome 1, an example (id 1) and an output bound to it, and a result origin
 // (id 1) that produced example 1 and the output.
 void seed_bindings(Connection& db) {
-  batch(db, R"sql(
+  run_batch(db, R"sql(
     INSERT INTO rewrite_outcomes (id, app, input_digest, input_len, output_text, created_at)
       VALUES (1, 'com.mail', '0123456789abcdef', 5, 'Hello there', 1000);
     INSERT INTO rewrite_style_notes (id, scope, app, kind, text, created_at)
@@ -396,7 +376,7 @@ void seed_bindings(Connection& db) {
       k64);
 }
 
-int64_t count(Connection& db, const std::string& table) { return number(db, "SELECT count(*) FROM " + table); }
+int64_t count(Connection& db, const std::string& table) { return scalar_int(db, "SELECT count(*) FROM " + table); }
 
 TEST(WritingBindingTriggers, RefreshingAnExampleDropsItsBindingsAndRetiresAnUnusedOrigin) {
   testing::TempDir dir;
@@ -495,11 +475,11 @@ TEST(WritingBindingTriggers, ResultOriginBrowserFieldsComeAllOrNothing) {
       "INSERT INTO writing_result_origins (owner_digest, app, host, native_proof, source_revision, learning_revision,"
       " output_digest, result_digest, result_kind, browser_version, original_binding, source_binding)"
       " VALUES (?1, 'com.browser', ?2, ?1, ?1, 0, ?3, ?1, 'unchanged', ?4, ?5, ?6)";
-  EXPECT_EQ(refusal(db, insert, k64, "example.com", k16, 1, k64, k64), 0);
-  EXPECT_EQ(refusal(db, insert, k64, nullptr, k16, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(refusal(db, insert, k64, "example.com", k16, 2, k64, k64), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, k64, "example.com", k16, 1, std::string(63, 'a'), k64), SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, insert, k64, nullptr, k16, 1, k64, k64), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, k64, "example.com", k16, 1, k64, k64), 0);
+  EXPECT_EQ(refusal_code(db, insert, k64, nullptr, k16, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(refusal_code(db, insert, k64, "example.com", k16, 2, k64, k64), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, k64, "example.com", k16, 1, std::string(63, 'a'), k64), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db, insert, k64, nullptr, k16, 1, k64, k64), SQLITE_CONSTRAINT_CHECK);
 }
 
 // ---------------------------------------------------------------------------
@@ -562,14 +542,16 @@ TEST(LessonTriggers, SearchJournalFollowsLessonsAndTheirEvidence) {
 TEST(LessonTables, ProvenanceMustCiteExistingRowsAndFeedbackVocabularyIsClosed) {
   testing::TempDir dir;
   Connection db = migrated_database(dir);
-  EXPECT_EQ(refusal(db, "INSERT INTO lesson_provenance (lesson_id, feedback_event_id) VALUES (1, 1)"),
+  EXPECT_EQ(refusal_code(db, "INSERT INTO lesson_provenance (lesson_id, feedback_event_id) VALUES (1, 1)"),
             SQLITE_CONSTRAINT_FOREIGNKEY);
-  EXPECT_EQ(refusal(db, "INSERT INTO feedback_events (ts_ms, kind, scope, surface) VALUES (1, 'reject', 'global', 'dock')"),
+  EXPECT_EQ(refusal_code(
+                db, "INSERT INTO feedback_events (ts_ms, kind, scope, surface) VALUES (1, 'reject', 'global', 'dock')"),
             SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, "INSERT INTO feedback_events (ts_ms, kind, scope) VALUES (1, 'ignore', 'global')"),
+  EXPECT_EQ(refusal_code(db, "INSERT INTO feedback_events (ts_ms, kind, scope) VALUES (1, 'ignore', 'global')"),
             SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db, "INSERT INTO feedback_events (ts_ms, kind, scope, surface, rank, context_app, latency_ms)"
-                        " VALUES (1, 'undo', 'app', 'option_key', 0, 'com.mail', 120)"),
+  EXPECT_EQ(refusal_code(db,
+                         "INSERT INTO feedback_events (ts_ms, kind, scope, surface, rank, context_app, latency_ms)"
+                         " VALUES (1, 'undo', 'app', 'option_key', 0, 'com.mail', 120)"),
             0);
 }
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "ombrix_memory/migrations.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory {
@@ -21,26 +21,10 @@ namespace {
 
 using sqlite::Connection;
 using sqlite::Statement;
-
-template <class... Args>
-void run(Connection& db, std::string_view sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  ASSERT_TRUE(done) << sql << ": " << done.error().to_string();
-}
-
-// The extended result code of a statement that must fail, or 0 when it succeeded.
-template <class... Args>
-int refusal(Connection& db, std::string_view sql, const Args&... args) {
-  auto done = db.execute(sql, args...);
-  return done ? 0 : done.error().extended_code();
-}
-
-template <class... Args>
-int64_t number(Connection& db, std::string_view sql, const Args&... args) {
-  auto value = db.query_row(sql, [](const Statement& row) { return row.column_int64(0); }, args...);
-  EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
-  return value.value_or(-1);
-}
+using testing::migrate_rest;
+using testing::refusal_code;
+using testing::run;
+using testing::scalar_int;
 
 template <class... Args>
 std::optional<int64_t> maybe_number(Connection& db, std::string_view sql, const Args&... args) {
@@ -54,11 +38,6 @@ double real(Connection& db, std::string_view sql, const Args&... args) {
   auto value = db.query_row(sql, [](const Statement& row) { return row.column_double(0); }, args...);
   EXPECT_TRUE(value) << sql << ": " << value.error().to_string();
   return value.value_or(-1.0);
-}
-
-void migrate_rest(Connection& db) {
-  auto done = migrate_and_check(db);
-  ASSERT_TRUE(done) << done.error().to_string();
 }
 
 int64_t unix_ms_now() {
@@ -128,18 +107,18 @@ TEST(StateMigrations, ExtractionKeysAreAddedEmptyAndUniqueWhenSet) {
     run(db, row.insert, int64_t{2}, 0.6, int64_t{10});
     migrate_rest(db);
 
-    EXPECT_EQ(number(db, "SELECT count(*) FROM " + table + " WHERE extraction_key IS NULL"), 2);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM " + table + " WHERE extraction_key IS NULL"), 2);
     run(db, "UPDATE " + table + " SET extraction_key = 'key:harbour' WHERE id = 1");
-    EXPECT_EQ(refusal(db, "UPDATE " + table + " SET extraction_key = 'key:harbour' WHERE id = 2"),
+    EXPECT_EQ(refusal_code(db, "UPDATE " + table + " SET extraction_key = 'key:harbour' WHERE id = 2"),
               SQLITE_CONSTRAINT_UNIQUE);
     run(db, row.insert, int64_t{3}, 0.5, int64_t{10});
-    EXPECT_EQ(refusal(db, "UPDATE " + table + " SET extraction_key = 'key:harbour' WHERE id = 3"),
+    EXPECT_EQ(refusal_code(db, "UPDATE " + table + " SET extraction_key = 'key:harbour' WHERE id = 3"),
               SQLITE_CONSTRAINT_UNIQUE);
     // Keys are compared exactly; many rows may have none.
     run(db, "UPDATE " + table + " SET extraction_key = 'key:Harbour' WHERE id = 3");
     run(db, row.insert, int64_t{4}, 0.5, int64_t{10});
-    EXPECT_EQ(number(db, "SELECT count(*) FROM " + table + " WHERE extraction_key IS NULL"), 2);
-    EXPECT_EQ(number(db, "SELECT count(*) FROM " + table), 4);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM " + table + " WHERE extraction_key IS NULL"), 2);
+    EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM " + table), 4);
   }
 }
 
@@ -150,16 +129,19 @@ TEST(SearchMigrations, GramBackfillStartsBelowTheNewestEarlierEvent) {
   insert_event(db, 3);
   insert_event(db, 9);
   migrate_rest(db);
-  EXPECT_EQ(number(db, "SELECT next_event_id FROM event_grams_backfill WHERE id = 1"), 9);
-  EXPECT_EQ(number(db, "SELECT count(*) FROM event_grams_pending"), 0);
-  EXPECT_EQ(refusal(db, "INSERT INTO event_grams_backfill (id, next_event_id) VALUES (2, 0)"), SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(scalar_int(db, "SELECT next_event_id FROM event_grams_backfill WHERE id = 1"), 9);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_pending"), 0);
+  EXPECT_EQ(refusal_code(db, "INSERT INTO event_grams_backfill (id, next_event_id) VALUES (2, 0)"),
+            SQLITE_CONSTRAINT_CHECK);
 
   testing::TempDir empty_dir;
   Connection empty = testing::open_encrypted(empty_dir / "memory.db");
   migrate_rest(empty);
-  EXPECT_EQ(number(empty, "SELECT next_event_id FROM event_grams_backfill WHERE id = 1"), 0);
-  EXPECT_EQ(number(empty, "SELECT count(*) FROM search_document_backfill_state WHERE last_source_rowid = 0 AND is_complete = 0"),
-            10);
+  EXPECT_EQ(scalar_int(empty, "SELECT next_event_id FROM event_grams_backfill WHERE id = 1"), 0);
+  EXPECT_EQ(
+      scalar_int(empty,
+                 "SELECT count(*) FROM search_document_backfill_state WHERE last_source_rowid = 0 AND is_complete = 0"),
+      10);
 }
 
 class StateTriggers : public ::testing::Test {
@@ -218,7 +200,7 @@ TEST_F(StateTriggers, OwnWritesOfAStateRowAreJournalled) {
     EXPECT_EQ(deleted->kind, "source_delete");
     EXPECT_EQ(deleted->required, std::nullopt);
     EXPECT_EQ(deleted->at, 150);
-    EXPECT_EQ(number(db_, "SELECT count(*) FROM search_document_invalidations WHERE source_table = ?1", table), 1);
+    EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM search_document_invalidations WHERE source_table = ?1", table), 1);
   }
 }
 
@@ -306,7 +288,7 @@ TEST_F(StateTriggers, NameTriggersRenewTheRosterTokenOnlyForIdentityChanges) {
   }
   // The other table's writes never touch a roster token.
   run(db_, kStateRows[2].insert, int64_t{1}, 0.5, int64_t{10});
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM memory_markers WHERE key LIKE 'exact_names:%'"), 2);
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM memory_markers WHERE key LIKE 'exact_names:%'"), 2);
 }
 
 TEST_F(StateTriggers, ActionMatchTokenFollowsActionRowsAndTheirLinks) {
@@ -346,20 +328,22 @@ TEST_F(StateTriggers, ProvenanceNeedsItsEventAndKeepsItFromBeingDeleted) {
   insert_event(db_, 1);
   run(db_, kStateRows[0].insert, int64_t{1}, 0.5, int64_t{10});
 
-  EXPECT_EQ(refusal(db_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('people', 1, 99)"),
-            SQLITE_CONSTRAINT_FOREIGNKEY);
-  EXPECT_EQ(refusal(db_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('threads', 1, 1)"),
-            SQLITE_CONSTRAINT_CHECK);
-  EXPECT_EQ(refusal(db_,
-                    "INSERT INTO state_provenance (state_table, state_id, event_id, batch_reviewed) "
-                    "VALUES ('people', 1, 1, 2)"),
+  EXPECT_EQ(
+      refusal_code(db_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('people', 1, 99)"),
+      SQLITE_CONSTRAINT_FOREIGNKEY);
+  EXPECT_EQ(
+      refusal_code(db_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('threads', 1, 1)"),
+      SQLITE_CONSTRAINT_CHECK);
+  EXPECT_EQ(refusal_code(db_,
+                         "INSERT INTO state_provenance (state_table, state_id, event_id, batch_reviewed) "
+                         "VALUES ('people', 1, 1, 2)"),
             SQLITE_CONSTRAINT_CHECK);
   run(db_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('people', 1, 1)");
   EXPECT_DOUBLE_EQ(real(db_, "SELECT weight FROM state_provenance"), 1.0);
 
   // No delete action: the evidence must be removed before its event.
-  EXPECT_EQ(refusal(db_, "DELETE FROM event_log WHERE id = 1"), SQLITE_CONSTRAINT_FOREIGNKEY);
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM state_provenance"), 1);
+  EXPECT_EQ(refusal_code(db_, "DELETE FROM event_log WHERE id = 1"), SQLITE_CONSTRAINT_FOREIGNKEY);
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM state_provenance"), 1);
   run(db_, "DELETE FROM state_provenance WHERE event_id = 1");
   run(db_, "DELETE FROM event_log WHERE id = 1");
 
@@ -367,19 +351,19 @@ TEST_F(StateTriggers, ProvenanceNeedsItsEventAndKeepsItFromBeingDeleted) {
   insert_event(db_, 2);
   run(db_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('people', 1, 2)");
   run(db_, "DELETE FROM people WHERE id = 1");
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM state_provenance WHERE state_id = 1"), 1);
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM state_provenance WHERE state_id = 1"), 1);
 }
 
 TEST_F(StateTriggers, ActionRowsReferToExistingPeopleAndProjects) {
   run(db_, kStateRows[0].insert, int64_t{1}, 0.5, int64_t{10});
-  EXPECT_EQ(refusal(db_,
-                    "INSERT INTO commitments (direction, counterparty_id, description, status, confidence, "
-                    "created_at, updated_at, last_evidence_at) VALUES ('theirs', 42, 'x', 'open', 0.5, 1, 1, 1)"),
+  EXPECT_EQ(refusal_code(db_,
+                         "INSERT INTO commitments (direction, counterparty_id, description, status, confidence, "
+                         "created_at, updated_at, last_evidence_at) VALUES ('theirs', 42, 'x', 'open', 0.5, 1, 1, 1)"),
             SQLITE_CONSTRAINT_FOREIGNKEY);
   run(db_,
       "INSERT INTO open_loops (id, kind, description, counterparty_id, opened_at, status, confidence, created_at, "
       "updated_at, last_evidence_at) VALUES (1, 'follow_up', 'ping', 1, 1, 'open', 0.5, 1, 1, 1)");
-  EXPECT_EQ(refusal(db_, "DELETE FROM people WHERE id = 1"), SQLITE_CONSTRAINT_FOREIGNKEY);
+  EXPECT_EQ(refusal_code(db_, "DELETE FROM people WHERE id = 1"), SQLITE_CONSTRAINT_FOREIGNKEY);
   run(db_, "UPDATE open_loops SET counterparty_id = NULL WHERE counterparty_id = 1");
   run(db_, "DELETE FROM people WHERE id = 1");
 }
@@ -387,17 +371,17 @@ TEST_F(StateTriggers, ActionRowsReferToExistingPeopleAndProjects) {
 TEST_F(StateTriggers, SplitEventsGoWithTheirBlock) {
   run(db_, "INSERT INTO state_merge_blocks (id, state_table, kept_id, split_id, created_at) VALUES (1, 'people', 3, 4, 9)");
   run(db_, "INSERT OR IGNORE INTO state_split_events (block_id, event_id) VALUES (1, 10), (1, 11), (1, 10)");
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM state_split_events"), 2);
-  EXPECT_EQ(refusal(db_,
-                    "INSERT INTO state_merge_blocks (state_table, kept_id, split_id, created_at) "
-                    "VALUES ('people', 3, 4, 10)"),
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM state_split_events"), 2);
+  EXPECT_EQ(refusal_code(db_,
+                         "INSERT INTO state_merge_blocks (state_table, kept_id, split_id, created_at) "
+                         "VALUES ('people', 3, 4, 10)"),
             SQLITE_CONSTRAINT_UNIQUE);
-  EXPECT_EQ(refusal(db_,
-                    "INSERT INTO state_merge_blocks (state_table, kept_id, split_id, created_at) "
-                    "VALUES ('people', 5, 5, 10)"),
+  EXPECT_EQ(refusal_code(db_,
+                         "INSERT INTO state_merge_blocks (state_table, kept_id, split_id, created_at) "
+                         "VALUES ('people', 5, 5, 10)"),
             SQLITE_CONSTRAINT_CHECK);
   run(db_, "DELETE FROM state_merge_blocks WHERE id = 1");
-  EXPECT_EQ(number(db_, "SELECT count(*) FROM state_split_events"), 0);
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM state_split_events"), 0);
 }
 
 }  // namespace
