@@ -1,0 +1,197 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "ombrix_core/daemon/dream_cycle.h"
+#include "ombrix_core/daemon/locked_connection.h"
+#include "ombrix_core/memory_health.h"
+#include "ombrix_memory/db_key.h"
+#include "ombrix_memory/error.h"
+#include "ombrix_memory/sqlite/connection.h"
+
+namespace ombrix_core::daemon::db {
+
+using Clock = std::function<int64_t()>;
+using SharedConnection = std::shared_ptr<LockedConnection>;
+
+namespace probed {
+// Rows changed on the connection since it opened; nothing when the probe fails.
+std::optional<int64_t> total_changes(ombrix_memory::sqlite::Connection& connection);
+}  // namespace probed
+
+namespace detail {
+inline std::string_view fault_class_of(const ombrix_memory::sqlite::SqliteError& e) { return fault_class(e); }
+inline std::string_view fault_class_of(const ombrix_memory::MemoryError& e) { return fault_class(e); }
+inline std::string_view fault_class_of(const std::string&) { return "error"; }
+
+template <class Result>
+using ValueOf = typename Result::value_type;
+}  // namespace detail
+
+// The one handle through which every component reaches the memory. Cheap to
+// copy: a copy shares every connection and all shared state. Operations are
+// free functions of their families that take a Db and run their statements
+// through the access members below, each under a fixed operation name.
+class Db {
+ public:
+  // Opens or creates the memory at `path`, keys it, sets the writer's pragmas
+  // and migrates it. A path with a NUL byte fails before anything is opened.
+  static std::expected<Db, ombrix_memory::MemoryError> open_encrypted(const std::filesystem::path& path,
+                                                                      const ombrix_memory::DbKey& key, Clock clock);
+  // Wraps a connection that is already keyed and migrated. Never fails.
+  static Db create(ombrix_memory::sqlite::Connection connection, Clock clock);
+
+  // Builders run while one owner holds the handle, before it is shared. A
+  // connection whose pragmas fail is dropped and the handle returned unchanged;
+  // its reads then run on the main connection.
+  Db with_meeting_audit_connection(ombrix_memory::sqlite::Connection connection) &&;
+  Db with_recall_read_connection(ombrix_memory::sqlite::Connection connection) &&;
+  Db with_context_read_connection(ombrix_memory::sqlite::Connection connection) &&;
+  Db with_lookup_read_connection(ombrix_memory::sqlite::Connection connection) &&;
+  Db with_form_field_read_connection(ombrix_memory::sqlite::Connection connection) &&;
+  Db with_extract_read_connection(ombrix_memory::sqlite::Connection connection) &&;
+  Db with_dream_outcome_path(std::optional<std::filesystem::path> path) &&;
+  Db with_visual_recall_settings_path(std::optional<std::filesystem::path> path) &&;
+
+  // Reader copies: this handle with a read connection as its main connection,
+  // or a plain copy when that reader is absent.
+  Db lookup_reader() const { return reader_copy(lookup_reader_); }
+  Db recall_reader() const { return reader_copy(recall_reader_); }
+  Db context_reader() const { return reader_copy(context_reader_); }
+  Db extract_reader() const { return reader_copy(extract_reader_); }
+  // One copy per form-field pool connection; with an empty pool one bound to
+  // the lookup reader, or to the main connection.
+  std::vector<Db> form_field_readers() const;
+
+  // Runs `code(connection)` under `operation` on this handle's main connection,
+  // with the access rules every operation follows: one lock for the whole code,
+  // the dream-effect fence, fault notes and the change probe. `code` answers a
+  // std::expected whose error is an SqliteError, a MemoryError or a text.
+  template <class Code>
+  auto with_conn(std::string_view operation, Code&& code) const {
+    return access(operation, std::forward<Code>(code), false, nullptr);
+  }
+  // As with_conn, and reports how long the lock took to get.
+  template <class Code>
+  auto with_conn_measuring_wait(std::string_view operation, std::chrono::nanoseconds& wait, Code&& code) const {
+    return access(operation, std::forward<Code>(code), false, &wait);
+  }
+  // As with_conn, inside BEGIN IMMEDIATE ... COMMIT of its own (or the dream
+  // fence's transaction): the code's writes land together or not at all.
+  template <class Code>
+  auto with_conn_mut_transaction(std::string_view operation, Code&& code) const {
+    return access(operation, std::forward<Code>(code), true, nullptr);
+  }
+  // The locked main connection for operations that run their own statements;
+  // nothing (and a fault note) when a dream-effect fence is active on this thread.
+  std::optional<LockedConnection::Guard> lock_or_note(std::string_view operation) const;
+
+  const memory_health::MemoryHealth& health() const { return *health_; }
+  int64_t now_ms() const { return (*clock_)(); }
+  std::mutex& wipe_gate() const { return *wipe_gate_; }
+  const std::optional<std::filesystem::path>& dream_outcome_path() const { return *dream_outcome_path_; }
+  const std::optional<std::filesystem::path>& visual_recall_settings_path() const {
+    return *visual_recall_settings_path_;
+  }
+
+ private:
+  Db(SharedConnection main, Clock clock);
+  Db reader_copy(const SharedConnection& reader) const;
+  Db with_reader(SharedConnection Db::*field, ombrix_memory::sqlite::Connection connection, int cache_kib) &&;
+  void note(std::string_view operation, bool failed, std::string_view fault_class) const {
+    health_->note_fault(operation, failed, fault_class);
+  }
+
+  template <class Code>
+  auto access(std::string_view operation, Code&& code, bool own_transaction, std::chrono::nanoseconds* wait) const
+      -> std::expected<detail::ValueOf<std::invoke_result_t<Code&, ombrix_memory::sqlite::Connection&>>,
+                       memory_health::MemoryFault>;
+
+  SharedConnection main_;
+  SharedConnection meeting_audit_;
+  SharedConnection recall_reader_;
+  SharedConnection context_reader_;
+  SharedConnection lookup_reader_;
+  std::vector<SharedConnection> form_field_pool_;
+  SharedConnection extract_reader_;
+  std::shared_ptr<std::mutex> wipe_gate_;
+  std::shared_ptr<const Clock> clock_;
+  std::shared_ptr<memory_health::MemoryHealth> health_;
+  std::shared_ptr<std::optional<std::filesystem::path>> dream_outcome_path_;
+  std::shared_ptr<std::optional<std::filesystem::path>> visual_recall_settings_path_;
+};
+
+template <class Code>
+auto Db::access(std::string_view operation, Code&& code, bool own_transaction, std::chrono::nanoseconds* wait) const
+    -> std::expected<detail::ValueOf<std::invoke_result_t<Code&, ombrix_memory::sqlite::Connection&>>,
+                     memory_health::MemoryFault> {
+  using Result = std::invoke_result_t<Code&, ombrix_memory::sqlite::Connection&>;
+  using Value = detail::ValueOf<Result>;
+  using Outcome = std::expected<Value, memory_health::MemoryFault>;
+  const auto fault = std::unexpected(memory_health::MemoryFault{});
+
+  LockedConnection::Guard guard = lock_connection(*main_, operation, wait);
+  if (guard.was_poisoned()) note(operation, false, "lock_poisoned");
+  ombrix_memory::sqlite::Connection& connection = guard.connection();
+  std::optional<int64_t> changes_before;
+  if (health_->writes_failing()) changes_before = probed::total_changes(connection);
+
+  auto fenced = dream_cycle::begin_dream_effect_transaction(connection, now_ms());
+  if (!fenced) {
+    note(operation, true, "dream_fence");
+    return fault;
+  }
+  bool in_transaction = *fenced;
+  if (!in_transaction && own_transaction) {
+    if (!connection.execute_batch("BEGIN IMMEDIATE")) {
+      note(operation, true, "dream_fence");
+      return fault;
+    }
+    in_transaction = true;
+  }
+  auto roll_back = [&] {
+    if (in_transaction && !connection.is_autocommit()) (void)connection.execute_batch("ROLLBACK");
+  };
+
+  Result result = [&]() -> Result {
+    try {
+      return code(connection);
+    } catch (...) {
+      roll_back();
+      throw;  // the guard poisons the lock on the way out
+    }
+  }();
+  if (!result) {
+    roll_back();
+    note(operation, true, detail::fault_class_of(result.error()));
+    return fault;
+  }
+  if (in_transaction && !connection.execute_batch("COMMIT")) {
+    roll_back();
+    note(operation, true, "dream_fence");
+    return fault;
+  }
+  if (changes_before) {
+    auto changes_after = probed::total_changes(connection);
+    if (changes_after && *changes_after > *changes_before) health_->clear_writes_failing();
+  }
+  health_->clear_fault_kind();
+  if constexpr (std::is_void_v<Value>) {
+    return Outcome();
+  } else {
+    return Outcome(std::move(*result));
+  }
+}
+
+}  // namespace ombrix_core::daemon::db

@@ -1,0 +1,338 @@
+#include "ombrix_core/daemon/db.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "ombrix_memory/connection_setup.h"
+#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/temp_dir.h"
+
+namespace ombrix_core::daemon::db {
+namespace {
+
+using memory_health::FaultKind;
+using ombrix_memory::MemoryError;
+using ombrix_memory::sqlite::Connection;
+using ombrix_memory::sqlite::SqliteError;
+using ombrix_memory::sqlite::Statement;
+using ombrix_memory::testing::TempDir;
+using ombrix_memory::testing::test_key;
+using std::chrono::milliseconds;
+
+constexpr int64_t kNow = 1'800'000'000'000;
+
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = Db::open_encrypted(path(), test_key(), [this] { return now.load(); });
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    db.emplace(std::move(*opened));
+    ASSERT_TRUE(db->with_conn("test.setup", [](Connection& c) {
+      return c.execute_batch("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL) STRICT");
+    }));
+  }
+
+  std::filesystem::path path() const { return dir.path() / "memory.db"; }
+  Connection open_keyed() const { return ombrix_memory::testing::open_encrypted(path()); }
+
+  int64_t note_count(const Db& handle) const {
+    auto count = handle.with_conn("notes.count", [](Connection& c) {
+      return c.query_row("SELECT count(*) FROM notes", [](const Statement& row) { return row.column_int64(0); });
+    });
+    return count.value_or(-1);
+  }
+
+  std::expected<void, memory_health::MemoryFault> insert(const Db& handle, const std::string& body) const {
+    return handle.with_conn("notes.insert", [&](Connection& c) -> std::expected<void, SqliteError> {
+      auto changed = c.execute("INSERT INTO notes (body) VALUES (?)", body);
+      if (!changed) return std::unexpected(changed.error());
+      return {};
+    });
+  }
+
+  TempDir dir;
+  std::atomic<int64_t> now{kNow};
+  std::optional<Db> db;
+};
+
+TEST(DbOpen, PathWithANulByteFailsBeforeAnyFileIsTouched) {
+  TempDir dir;
+  const std::string path = (dir.path() / "memory").string() + std::string("\0.db", 4);
+  auto opened = Db::open_encrypted(path, test_key(), [] { return kNow; });
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(fault_class(opened.error()), "other");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(DbTest, ReaderWhosePragmasFailIsNotAttachedAndReadsFallBackToTheWriter) {
+  // A reader keyed wrongly cannot size its page cache (the pragma reads the schema), so it is dropped.
+  auto wrong = *Connection::open(path(), ombrix_memory::sqlite::kOpenReadWrite);
+  ASSERT_TRUE(ombrix_memory::apply_key(wrong, test_key('b')));
+  Db handle = Db(*db).with_lookup_read_connection(std::move(wrong)).with_recall_read_connection(open_keyed());
+
+  ASSERT_TRUE(insert(*db, "written"));
+  Db lookup = handle.lookup_reader();
+  EXPECT_EQ(note_count(lookup), 1);
+  EXPECT_TRUE(insert(lookup, "the lookup copy writes through the main connection"));
+
+  Db recall = handle.recall_reader();
+  EXPECT_EQ(note_count(recall), 2);
+  EXPECT_FALSE(insert(recall, "a read connection refuses writes"));
+  EXPECT_EQ(handle.health().last_fault_kind(), FaultKind::Failed);
+  EXPECT_EQ(note_count(handle), 2);
+  EXPECT_EQ(handle.health().last_fault_kind(), FaultKind::None) << "a success clears the kind";
+}
+
+TEST_F(DbTest, FaultNotesCarryTheOperationAndClassButNoDetail) {
+  ::testing::internal::CaptureStderr();
+  auto failed = db->with_conn("notes.broken", [](Connection& c) {
+    return c.execute_batch("INSERT INTO notes (body) VALUES ('secret captured text', 'extra')");
+  });
+  auto text_error = db->with_conn("notes.text", [](Connection&) -> std::expected<int, std::string> {
+    return std::unexpected("parse failed for private content");
+  });
+  const std::string log = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_FALSE(failed);
+  EXPECT_FALSE(text_error);
+  EXPECT_EQ(log, "[memory] notes.broken failed: sqlite\n[memory] notes.text failed: error\n");
+  EXPECT_EQ(db->health().faults_total(), 2u);
+  EXPECT_EQ(db->health().last_fault_at_ms(), kNow);
+}
+
+TEST_F(DbTest, WritesFailingClearsOnlyWhenAWriteChangesRows) {
+  ::testing::internal::CaptureStderr();
+  auto full = db->with_conn("notes.insert", [](Connection&) -> std::expected<void, SqliteError> {
+    return std::unexpected(SqliteError::failure(SQLITE_FULL, "database or disk is full"));
+  });
+  ASSERT_FALSE(full);
+  EXPECT_TRUE(db->health().writes_failing());
+
+  EXPECT_EQ(note_count(*db), 0);
+  EXPECT_EQ(db->health().last_fault_kind(), FaultKind::None);
+  EXPECT_TRUE(db->health().writes_failing()) << "a read proves nothing about writes";
+
+  ASSERT_TRUE(db->with_conn("notes.touch", [](Connection& c) { return c.execute("UPDATE notes SET body = body"); }));
+  EXPECT_TRUE(db->health().writes_failing()) << "a write that changed no rows proves nothing either";
+
+  ASSERT_TRUE(insert(*db, "landed"));
+  EXPECT_FALSE(db->health().writes_failing());
+
+  auto other = db->with_conn("notes.insert", [](Connection&) -> std::expected<void, SqliteError> {
+    return std::unexpected(SqliteError::failure(SQLITE_CONSTRAINT_UNIQUE, ""));
+  });
+  ASSERT_FALSE(other);
+  EXPECT_FALSE(db->health().writes_failing()) << "only disk_full and read_only mark writes failing";
+  auto read_only = db->with_conn("notes.insert", [](Connection&) -> std::expected<void, MemoryError> {
+    return std::unexpected(MemoryError(SqliteError::failure(SQLITE_READONLY, "")));
+  });
+  ASSERT_FALSE(read_only);
+  EXPECT_TRUE(db->health().writes_failing());
+  (void)::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(DbTest, TransactionalOperationThatFailsLeavesNoPartialRows) {
+  ::testing::internal::CaptureStderr();
+  auto outcome = db->with_conn_mut_transaction("notes.pair", [](Connection& c) -> std::expected<void, SqliteError> {
+    if (auto first = c.execute("INSERT INTO notes (body) VALUES ('first')"); !first) return std::unexpected(first.error());
+    auto second = c.execute("INSERT INTO notes (body) VALUES (NULL)");
+    if (!second) return std::unexpected(second.error());
+    return {};
+  });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.pair failed: constraint\n");
+  EXPECT_FALSE(outcome);
+  EXPECT_EQ(note_count(*db), 0);
+}
+
+TEST_F(DbTest, AnExceptionPoisonsTheLockAndLaterOperationsStillRunAndNoteIt) {
+  EXPECT_THROW((void)db->with_conn_mut_transaction("notes.explode",
+                                                   [](Connection& c) -> std::expected<void, SqliteError> {
+                                                     (void)c.execute("INSERT INTO notes (body) VALUES ('half')");
+                                                     throw std::runtime_error("boom");
+                                                   }),
+               std::runtime_error);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(note_count(*db), 0) << "the half-done transaction was rolled back";
+  EXPECT_EQ(note_count(*db), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[memory] notes.count failed: lock_poisoned\n[memory] notes.count failed: lock_poisoned\n");
+  EXPECT_EQ(db->health().faults_total(), 2u);
+}
+
+class DbDreamFenceTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    ASSERT_TRUE(db->with_conn("dream_cycles.seed", [](Connection& c) {
+      return c.execute(
+          "INSERT INTO dream_cycles (cycle_id, input_from_ts, input_to_ts, status, batch_stage, run_owner, "
+          "run_generation, run_lease_until, snapshot_max_arrival_seq, created_at, updated_at) "
+          "VALUES ('cycle-1', 0, 1, 'running', 'pending', 'desktop:1', 3, ?, 0, 0, 0)",
+          kNow + 2'700'000);
+    }));
+  }
+};
+
+TEST_F(DbDreamFenceTest, FencedWritesLandWhileTheLeaseHoldsAndNothingRunsOnceItIsLost) {
+  {
+    auto fence = dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 3});
+    ASSERT_TRUE(insert(*db, "inside the lease"));
+    now = kNow + 2'700'000;  // the lease ends exactly now
+    ::testing::internal::CaptureStderr();
+    bool ran = false;
+    auto lost = db->with_conn("notes.insert", [&](Connection&) -> std::expected<void, SqliteError> {
+      ran = true;
+      return {};
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.insert failed: dream_fence\n");
+    EXPECT_FALSE(lost);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(db->lock_or_note("notes.raw").has_value());
+  }
+  EXPECT_EQ(note_count(*db), 1) << "outside the fence the handle runs unfenced";
+}
+
+TEST_F(DbDreamFenceTest, LeaseTakenOverMidOperationRollsTheWorkBack) {
+  auto fence = dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 3});
+  ::testing::internal::CaptureStderr();
+  auto outcome = db->with_conn("notes.insert_then_fail", [](Connection& c) -> std::expected<void, SqliteError> {
+    (void)c.execute("INSERT INTO notes (body) VALUES ('rolled back')");
+    return std::unexpected(SqliteError::failure(SQLITE_BUSY, ""));
+  });
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(outcome);
+  auto count = db->with_conn("notes.count", [](Connection& c) {
+    return c.query_row("SELECT count(*) FROM notes", [](const Statement& row) { return row.column_int64(0); });
+  });
+  EXPECT_EQ(count.value_or(-1), 0);
+}
+
+TEST(SlowWait, ThresholdIsTwoHundredFiftyMilliseconds) {
+  EXPECT_TRUE(is_slow_wait(milliseconds(250)));
+  EXPECT_TRUE(is_slow_wait(std::chrono::seconds(3)));
+  EXPECT_FALSE(is_slow_wait(std::chrono::nanoseconds(249'999'999)));
+}
+
+TEST_F(DbTest, OnlyTheMainThreadLogsASlowWaitWithTheOperationName) {
+  ASSERT_TRUE(on_main_thread());
+  std::atomic<bool> holding{false};
+  std::thread holder([&] {
+    (void)db->with_conn("notes.hold", [&](Connection&) -> std::expected<void, SqliteError> {
+      holding = true;
+      std::this_thread::sleep_for(milliseconds(300));
+      return {};
+    });
+  });
+  while (!holding) std::this_thread::yield();
+  ::testing::internal::CaptureStderr();
+  std::chrono::nanoseconds wait{};
+  ASSERT_TRUE(db->with_conn_measuring_wait("notes.wait", wait, [](Connection&) -> std::expected<void, SqliteError> {
+    return {};
+  }));
+  holder.join();
+  const std::string main_log = ::testing::internal::GetCapturedStderr();
+  EXPECT_GE(wait, milliseconds(200));
+  EXPECT_THAT(main_log, ::testing::StartsWith("[memory] slow_wait op=notes.wait waited_ms="));
+  EXPECT_THAT(main_log, ::testing::EndsWith(" main=true\n"));
+
+  holding = false;
+  ::testing::internal::CaptureStderr();
+  std::thread worker([&] {
+    while (!holding) std::this_thread::yield();
+    (void)note_count(*db);
+  });
+  (void)db->with_conn("notes.hold", [&](Connection&) -> std::expected<void, SqliteError> {
+    holding = true;
+    std::this_thread::sleep_for(milliseconds(300));
+    return {};
+  });
+  worker.join();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// A writer every few milliseconds, readers on read connections and a fenced
+// thread, all at once: no lost write, no "database is locked", and every read
+// sees a consistent count.
+TEST_F(DbTest, ManyThreadsAtOnceKeepEveryWriteAndNeverSeeALockError) {
+  ASSERT_TRUE(db->with_conn("dream_cycles.seed", [](Connection& c) {
+    return c.execute(
+        "INSERT INTO dream_cycles (cycle_id, input_from_ts, input_to_ts, status, batch_stage, run_owner, "
+        "run_generation, run_lease_until, snapshot_max_arrival_seq, created_at, updated_at) "
+        "VALUES ('cycle-1', 0, 1, 'running', 'pending', 'desktop:1', 1, ?, 0, 0, 0)",
+        kNow + 2'700'000);
+  }));
+  Db handle = Db(*db).with_recall_read_connection(open_keyed()).with_lookup_read_connection(open_keyed());
+  constexpr int kWrites = 150;
+  std::atomic<bool> writing{true};
+  std::atomic<int> read_failures{0};
+  std::atomic<int64_t> last_seen{0};
+
+  std::thread writer([&] {
+    for (int i = 0; i < kWrites; ++i) {
+      EXPECT_TRUE(insert(handle, "w" + std::to_string(i)));
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    writing = false;
+  });
+  std::thread fenced([&] {
+    auto fence = dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 1});
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(insert(handle, "fenced" + std::to_string(i)));
+  });
+  std::vector<std::thread> readers;
+  for (Db reader : {handle.recall_reader(), handle.lookup_reader(), handle}) {
+    readers.emplace_back([&, reader] {
+      int64_t previous = 0;
+      while (writing) {
+        const int64_t seen = note_count(reader);
+        if (seen < previous) ++read_failures;  // counts never go backwards
+        if (seen < 0) ++read_failures;
+        previous = seen;
+      }
+      last_seen = std::max(last_seen.load(), previous);
+    });
+  }
+  writer.join();
+  fenced.join();
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(read_failures, 0);
+  EXPECT_EQ(note_count(handle), kWrites + 50);
+  EXPECT_EQ(handle.health().faults_total(), 0u);
+}
+
+// Another process holding the write lock is waited for, up to the busy timeout.
+TEST_F(DbTest, AWriterInAnotherProcessIsWaitedFor) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    auto connection = ombrix_memory::testing::open_encrypted(path());
+    bool ok = connection.execute_batch("BEGIN IMMEDIATE; INSERT INTO notes (body) VALUES ('other process')").has_value();
+    (void)!write(ready[1], "x", 1);
+    std::this_thread::sleep_for(milliseconds(400));
+    ok = ok && connection.execute_batch("COMMIT").has_value();
+    _exit(ok ? 0 : 1);
+  }
+  close(ready[1]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  EXPECT_TRUE(insert(*db, "this process"));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(note_count(*db), 2);
+  EXPECT_EQ(db->health().faults_total(), 0u);
+}
+
+}  // namespace
+}  // namespace ombrix_core::daemon::db

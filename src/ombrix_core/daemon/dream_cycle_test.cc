@@ -1,0 +1,246 @@
+#include "ombrix_core/daemon/dream_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/sql.h"
+#include "ombrix_memory/testing/temp_dir.h"
+
+namespace ombrix_core::daemon::dream_cycle {
+namespace {
+
+using ombrix_memory::sqlite::Connection;
+namespace testing = ombrix_memory::testing;
+
+constexpr int64_t kNow = 1'800'000'000'000;
+constexpr int64_t kLeaseAhead = kNow + 2'700'000;
+constexpr int kSqliteBusy = 5;
+const DreamRunLease kLease{"runner-1", 4};
+
+// The lease columns of one cycle row; the rest of the row is fixed.
+struct CycleRow {
+  std::string status = "running";
+  std::optional<std::string> run_owner = "runner-1";
+  int64_t run_generation = 4;
+  std::optional<int64_t> run_lease_until = kLeaseAhead;
+};
+
+void insert_cycle(Connection& db, const std::string& cycle_id, const CycleRow& row = {}) {
+  testing::run(db,
+               "INSERT INTO dream_cycles (cycle_id, input_from_ts, input_to_ts, status, batch_stage, run_owner, "
+               "run_generation, run_lease_until, snapshot_max_arrival_seq, created_at, updated_at) "
+               "VALUES (?1, 0, 10000, ?2, 'pending', ?3, ?4, ?5, 0, 1, 1)",
+               cycle_id, row.status, row.run_owner, row.run_generation, row.run_lease_until);
+}
+
+std::string error_of(const std::expected<bool, std::string>& begun) {
+  return begun ? "<began: " + std::to_string(*begun) + ">" : begun.error();
+}
+
+// A write another connection can only make while nobody else holds the write lock.
+int write_refusal(Connection& other) {
+  return testing::refusal_code(other, "UPDATE dream_cycles SET updated_at = updated_at + 1");
+}
+
+class DreamEffectFenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::migrate_rest(db); }
+
+  // A second connection to the same memory that gives up at once on a held lock.
+  Connection other_connection() {
+    Connection other = testing::open_encrypted(path);
+    testing::run_batch(other, "PRAGMA busy_timeout = 0");
+    return other;
+  }
+
+  testing::TempDir dir;
+  std::filesystem::path path = dir / "memory.db";
+  Connection db = testing::open_encrypted(path);
+};
+
+TEST_F(DreamEffectFenceTest, WithoutAFenceNothingRuns) {
+  insert_cycle(db, "cycle-7");
+  EXPECT_FALSE(has_dream_effect_fence());
+  auto begun = begin_dream_effect_transaction(db, kNow);
+  ASSERT_TRUE(begun) << begun.error();
+  EXPECT_FALSE(*begun);
+  EXPECT_TRUE(db.is_autocommit());
+
+  // Inside the caller's own transaction a BEGIN or ROLLBACK would fail or end it; neither happens.
+  testing::run_batch(db, "BEGIN");
+  begun = begin_dream_effect_transaction(db, kNow);
+  ASSERT_TRUE(begun) << begun.error();
+  EXPECT_FALSE(*begun);
+  EXPECT_FALSE(db.is_autocommit());
+  testing::run_batch(db, "ROLLBACK");
+}
+
+TEST_F(DreamEffectFenceTest, ALiveLeaseOpensAnImmediateTransactionThatHoldsTheWriteLockUntilCommit) {
+  for (const char* status : {"running", "failed"}) {
+    SCOPED_TRACE(status);
+    testing::run(db, "DELETE FROM dream_cycles");
+    insert_cycle(db, "cycle-7", {.status = status});
+    Connection other = other_connection();
+    DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
+    EXPECT_TRUE(has_dream_effect_fence());
+
+    auto begun = begin_dream_effect_transaction(db, kNow);
+
+    ASSERT_TRUE(begun) << begun.error();
+    EXPECT_TRUE(*begun);
+    EXPECT_FALSE(db.is_autocommit());
+    EXPECT_EQ(write_refusal(other) & 0xff, kSqliteBusy);
+    testing::run(db, "UPDATE dream_cycles SET updated_at = 99 WHERE cycle_id = 'cycle-7'");
+    testing::run_batch(db, "COMMIT");
+    EXPECT_EQ(write_refusal(other), 0);
+    EXPECT_EQ(testing::scalar_int(other, "SELECT updated_at FROM dream_cycles WHERE cycle_id = 'cycle-7'"), 100);
+  }
+}
+
+TEST_F(DreamEffectFenceTest, AQueryOnlyConnectionOpensAPlainReadTransaction) {
+  insert_cycle(db, "cycle-7");
+  Connection reader = testing::open_encrypted(path);
+  testing::run_batch(reader, "PRAGMA query_only = ON");
+  Connection other = other_connection();
+  DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
+
+  auto begun = begin_dream_effect_transaction(reader, kNow);
+
+  ASSERT_TRUE(begun) << begun.error();  // BEGIN IMMEDIATE is refused on a query-only connection
+  EXPECT_TRUE(*begun);
+  EXPECT_FALSE(reader.is_autocommit());
+  EXPECT_EQ(write_refusal(other), 0);  // no write lock taken
+  testing::run_batch(reader, "COMMIT");
+}
+
+struct LostCase {
+  const char* name;
+  CycleRow row;
+  bool stored;  // false: the cycle's row is gone
+};
+
+TEST_F(DreamEffectFenceTest, EveryWayOfLosingTheLeaseFailsAndLeavesNoTransaction) {
+  const LostCase cases[] = {
+      {"lease ends exactly now", {.run_lease_until = kNow}, true},
+      {"lease ended before now", {.run_lease_until = kNow - 1}, true},
+      {"taken by another owner", {.run_owner = "runner-2"}, true},
+      {"claimed again under a later generation", {.run_generation = 5}, true},
+      {"released", {.run_owner = std::nullopt, .run_lease_until = std::nullopt}, true},
+      {"done", {.status = "done"}, true},
+      {"abandoned", {.status = "abandoned"}, true},
+      {"deleted", {}, false},
+  };
+  DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
+  for (const LostCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::run(db, "DELETE FROM dream_cycles");
+    if (c.stored) insert_cycle(db, "cycle-7", c.row);
+    Connection other = other_connection();
+
+    auto begun = begin_dream_effect_transaction(db, kNow);
+
+    EXPECT_EQ(error_of(begun), kDreamCycleLeaseLost);
+    EXPECT_TRUE(db.is_autocommit());
+    EXPECT_EQ(write_refusal(other), 0);  // the write lock was given back
+    EXPECT_TRUE(has_dream_effect_fence());  // the fence stays; the next operation fails the same way
+  }
+}
+
+TEST_F(DreamEffectFenceTest, NestedFencesAreCheckedInnermostFirstAndRestoredLastInFirstOut) {
+  insert_cycle(db, "cycle-outer");
+  insert_cycle(db, "cycle-inner", {.run_owner = "runner-2", .run_lease_until = kNow});
+  auto begin = [&] {
+    auto begun = begin_dream_effect_transaction(db, kNow);
+    if (begun && *begun) testing::run_batch(db, "COMMIT");
+    return error_of(begun);
+  };
+  {
+    DreamEffectFenceGuard outer = enter_dream_effect_fence("cycle-outer", kLease);
+    EXPECT_EQ(begin(), "<began: 1>");
+    {
+      DreamEffectFenceGuard inner = enter_dream_effect_fence("cycle-inner", {"runner-2", 4});
+      EXPECT_EQ(begin(), kDreamCycleLeaseLost);
+    }
+    EXPECT_EQ(begin(), "<began: 1>");
+  }
+  EXPECT_FALSE(has_dream_effect_fence());
+  EXPECT_EQ(begin(), "<began: 0>");
+}
+
+TEST_F(DreamEffectFenceTest, AMovedGuardRestoresOnceWhenItsNewOwnerIsDestroyed) {
+  insert_cycle(db, "cycle-outer", {.run_lease_until = kNow});
+  insert_cycle(db, "cycle-inner");
+  auto begin = [&] {
+    auto begun = begin_dream_effect_transaction(db, kNow);
+    if (begun && *begun) testing::run_batch(db, "COMMIT");
+    return error_of(begun);
+  };
+  std::optional<DreamEffectFenceGuard> outer(enter_dream_effect_fence("cycle-outer", kLease));
+  std::optional<DreamEffectFenceGuard> holder;
+  {
+    DreamEffectFenceGuard inner = enter_dream_effect_fence("cycle-inner", kLease);
+    holder.emplace(std::move(inner));
+  }
+  EXPECT_EQ(begin(), "<began: 1>");  // the moved-from guard put nothing back: still the inner fence
+  holder.reset();
+  EXPECT_EQ(begin(), kDreamCycleLeaseLost);
+  outer.reset();
+  EXPECT_EQ(begin(), "<began: 0>");
+}
+
+TEST_F(DreamEffectFenceTest, EachThreadSeesOnlyItsOwnFence) {
+  insert_cycle(db, "cycle-7", {.run_lease_until = kNow});  // any fenced check here fails
+  DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
+  bool fenced_elsewhere = true;
+  std::string begun_elsewhere;
+  bool fenced_inside_own = false;
+  std::thread worker([&] {
+    Connection own = testing::open_encrypted(path);
+    fenced_elsewhere = has_dream_effect_fence();
+    begun_elsewhere = error_of(begin_dream_effect_transaction(own, kNow));
+    DreamEffectFenceGuard worker_guard = enter_dream_effect_fence("cycle-8", kLease);
+    fenced_inside_own = has_dream_effect_fence();
+  });
+  worker.join();
+
+  EXPECT_FALSE(fenced_elsewhere);
+  EXPECT_EQ(begun_elsewhere, "<began: 0>");
+  EXPECT_TRUE(fenced_inside_own);
+  // The worker's fence, entered and dropped there, left this thread's fence in place.
+  EXPECT_EQ(error_of(begin_dream_effect_transaction(db, kNow)), kDreamCycleLeaseLost);
+}
+
+TEST_F(DreamEffectFenceTest, AWriteLockHeldElsewhereFailsTheBeginAndOpensNothing) {
+  insert_cycle(db, "cycle-7");
+  Connection other = other_connection();
+  testing::run_batch(other, "BEGIN IMMEDIATE");
+  testing::run_batch(db, "PRAGMA busy_timeout = 0");
+  DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
+
+  auto begun = begin_dream_effect_transaction(db, kNow);
+
+  EXPECT_EQ(error_of(begun), kDreamEffectBeginFailed);
+  EXPECT_TRUE(db.is_autocommit());
+  EXPECT_FALSE(other.is_autocommit());  // the holder's transaction is untouched
+  testing::run_batch(other, "ROLLBACK");
+}
+
+TEST(DreamEffectFence, ALeaseCheckThatCannotRunRollsBack) {
+  testing::TempDir dir;
+  Connection db = testing::open_encrypted(dir / "memory.db");  // never migrated: no dream_cycles table
+  DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
+
+  auto begun = begin_dream_effect_transaction(db, kNow);
+
+  EXPECT_EQ(error_of(begun), kDreamEffectFenceReadFailed);
+  EXPECT_TRUE(db.is_autocommit());
+}
+
+}  // namespace
+}  // namespace ombrix_core::daemon::dream_cycle

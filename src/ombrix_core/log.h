@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace ombrix_core::log {
+
+// Writes one line to standard error after log redaction, so a secret or an
+// identifier that reaches a log line never leaves the process in the clear.
+void line(std::string_view text);
+
+}  // namespace ombrix_core::log
