@@ -23,6 +23,7 @@ std::optional<int64_t> total_changes(Connection& connection) {
 
 Db::Db(SharedConnection main, Clock clock)
     : main_(std::move(main)),
+      fusion_rows_cache_(std::make_shared<FusionRowsCache>(main_)),
       wipe_gate_(std::make_shared<std::mutex>()),
       clock_(std::make_shared<const Clock>(std::move(clock))),
       health_(std::make_shared<memory_health::MemoryHealth>([clock = clock_] { return (*clock)(); })),
@@ -124,14 +125,14 @@ std::vector<Db> Db::form_field_readers() const {
   return readers;
 }
 
-std::optional<LockedConnection::Guard> Db::lock_or_note(std::string_view operation) const {
+std::unique_ptr<TrackedGuard> Db::lock_or_note(std::string_view operation) const {
   LockedConnection::Guard guard = lock_connection(*main_, operation);
   if (guard.was_poisoned()) note(operation, false, "lock_poisoned");
   if (dream_cycle::has_dream_effect_fence()) {
     note(operation, true, "dream_fence");
-    return std::nullopt;
+    return nullptr;
   }
-  return guard;
+  return std::make_unique<TrackedGuard>(std::move(guard), operation, watched_cache());
 }
 
 }  // namespace ombrix_core::daemon::db

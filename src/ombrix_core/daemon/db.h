@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ombrix_core/daemon/dream_cycle.h"
+#include "ombrix_core/daemon/fusion_rows_cache.h"
 #include "ombrix_core/daemon/locked_connection.h"
 #include "ombrix_core/memory_health.h"
 #include "ombrix_memory/db_key.h"
@@ -38,6 +39,18 @@ inline std::string_view fault_class_of(const std::string&) { return "error"; }
 template <class Result>
 using ValueOf = typename Result::value_type;
 }  // namespace detail
+
+// A locked connection with its write tracking, for operations that run their own statements.
+class TrackedGuard {
+ public:
+  TrackedGuard(LockedConnection::Guard guard, std::string_view operation, FusionRowsCache* cache)
+      : guard_(std::move(guard)), tracking_(operation, guard_, cache) {}
+  ombrix_memory::sqlite::Connection& connection() { return guard_.connection(); }
+
+ private:
+  LockedConnection::Guard guard_;
+  FusionConnGuard tracking_;  // released first, while the lock is still held
+};
 
 // The one handle through which every component reaches the memory. Cheap to
 // copy: a copy shares every connection and all shared state. Operations are
@@ -94,10 +107,16 @@ class Db {
     return access(operation, std::forward<Code>(code), true, nullptr);
   }
   // The locked main connection for operations that run their own statements;
-  // nothing (and a fault note) when a dream-effect fence is active on this thread.
-  std::optional<LockedConnection::Guard> lock_or_note(std::string_view operation) const;
+  // null (and a fault note) when a dream-effect fence is active on this thread.
+  std::unique_ptr<TrackedGuard> lock_or_note(std::string_view operation) const;
+
+  // The tracking wrapper every operation puts around its lock of this handle's connection.
+  FusionConnGuard track_fusion_writes(LockedConnection::Guard& guard, std::string_view operation) const {
+    return FusionConnGuard(operation, guard, watched_cache());
+  }
 
   const memory_health::MemoryHealth& health() const { return *health_; }
+  FusionRowsCache& fusion_rows_cache() const { return *fusion_rows_cache_; }
   int64_t now_ms() const { return (*clock_)(); }
   std::mutex& wipe_gate() const { return *wipe_gate_; }
   const std::optional<std::filesystem::path>& dream_outcome_path() const { return *dream_outcome_path_; }
@@ -108,6 +127,10 @@ class Db {
  private:
   Db(SharedConnection main, Clock clock);
   Db reader_copy(const SharedConnection& reader) const;
+  // The cache when this handle works on the connection it watches, else null.
+  FusionRowsCache* watched_cache() const {
+    return fusion_rows_cache_->watches(main_.get()) ? fusion_rows_cache_.get() : nullptr;
+  }
   Db with_reader(SharedConnection Db::*field, ombrix_memory::sqlite::Connection connection, int cache_kib) &&;
   void note(std::string_view operation, bool failed, std::string_view fault_class) const {
     health_->note_fault(operation, failed, fault_class);
@@ -119,6 +142,7 @@ class Db {
                        memory_health::MemoryFault>;
 
   SharedConnection main_;
+  std::shared_ptr<FusionRowsCache> fusion_rows_cache_;
   SharedConnection meeting_audit_;
   SharedConnection recall_reader_;
   SharedConnection context_reader_;
@@ -143,6 +167,7 @@ auto Db::access(std::string_view operation, Code&& code, bool own_transaction, s
 
   LockedConnection::Guard guard = lock_connection(*main_, operation, wait);
   if (guard.was_poisoned()) note(operation, false, "lock_poisoned");
+  const FusionConnGuard tracking = track_fusion_writes(guard, operation);
   ombrix_memory::sqlite::Connection& connection = guard.connection();
   std::optional<int64_t> changes_before;
   if (health_->writes_failing()) changes_before = probed::total_changes(connection);

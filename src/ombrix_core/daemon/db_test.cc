@@ -195,7 +195,7 @@ TEST_F(DbDreamFenceTest, FencedWritesLandWhileTheLeaseHoldsAndNothingRunsOnceItI
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.insert failed: dream_fence\n");
     EXPECT_FALSE(lost);
     EXPECT_FALSE(ran);
-    EXPECT_FALSE(db->lock_or_note("notes.raw").has_value());
+    EXPECT_EQ(db->lock_or_note("notes.raw"), nullptr);
   }
   EXPECT_EQ(note_count(*db), 1) << "outside the fence the handle runs unfenced";
 }
@@ -213,6 +213,28 @@ TEST_F(DbDreamFenceTest, LeaseTakenOverMidOperationRollsTheWorkBack) {
     return c.query_row("SELECT count(*) FROM notes", [](const Statement& row) { return row.column_int64(0); });
   });
   EXPECT_EQ(count.value_or(-1), 0);
+}
+
+TEST_F(DbTest, FusionGenerationRisesAfterCommittedChangesToWatchedTablesOnly) {
+  const uint64_t start = db->fusion_rows_cache().generation();
+  auto write = [&](const Db& handle, std::string_view sql) {
+    return handle.with_conn("fusion.write", [&](Connection& c) { return c.execute_batch(sql); });
+  };
+  ASSERT_TRUE(write(*db, "INSERT INTO notes (body) VALUES ('not watched')"));
+  EXPECT_EQ(db->fusion_rows_cache().generation(), start);
+
+  ASSERT_TRUE(write(*db, "INSERT INTO state_disputes (state_table, field, earlier_id, later_id, created_at) VALUES ('people', 'name', 1, 2, 0)"));
+  EXPECT_EQ(db->fusion_rows_cache().generation(), start + 1);
+
+  // Inside a transaction the change is counted at the first release after it ends.
+  ASSERT_TRUE(write(*db, "BEGIN; DELETE FROM state_disputes WHERE id > 0"));
+  EXPECT_EQ(db->fusion_rows_cache().generation(), start + 1);
+  ASSERT_TRUE(write(*db, "COMMIT"));
+  EXPECT_EQ(db->fusion_rows_cache().generation(), start + 2);
+
+  Db reader = Db(*db).with_lookup_read_connection(open_keyed()).lookup_reader();
+  EXPECT_EQ(note_count(reader), 1);
+  EXPECT_EQ(db->fusion_rows_cache().generation(), start + 2);
 }
 
 TEST(SlowWait, ThresholdIsTwoHundredFiftyMilliseconds) {
@@ -240,8 +262,9 @@ TEST_F(DbTest, OnlyTheMainThreadLogsASlowWaitWithTheOperationName) {
   holder.join();
   const std::string main_log = ::testing::internal::GetCapturedStderr();
   EXPECT_GE(wait, milliseconds(200));
-  EXPECT_THAT(main_log, ::testing::StartsWith("[memory] slow_wait op=notes.wait waited_ms="));
-  EXPECT_THAT(main_log, ::testing::EndsWith(" main=true\n"));
+  // The holder's slow hold is reported too, from its own thread.
+  EXPECT_THAT(main_log, ::testing::HasSubstr("[memory] slow_hold op=notes.hold held_ms="));
+  EXPECT_THAT(main_log, ::testing::ContainsRegex("\\[memory\\] slow_wait op=notes\\.wait waited_ms=[0-9]+ main=true\n"));
 
   holding = false;
   ::testing::internal::CaptureStderr();
@@ -255,7 +278,7 @@ TEST_F(DbTest, OnlyTheMainThreadLogsASlowWaitWithTheOperationName) {
     return {};
   });
   worker.join();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(::testing::HasSubstr("slow_wait")));
 }
 
 // A writer every few milliseconds, readers on read connections and a fenced

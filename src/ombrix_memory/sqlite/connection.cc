@@ -33,12 +33,14 @@ std::expected<Connection, SqliteError> Connection::open(const std::filesystem::p
   return Connection(db);
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), update_hook_(std::move(other.update_hook_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
+    update_hook_ = std::move(other.update_hook_);
   }
   return *this;
 }
@@ -91,6 +93,20 @@ std::expected<void, SqliteError> Connection::execute_batch(std::string_view sql)
 
 std::expected<void, SqliteError> Connection::execute_secret_batch(std::string_view sql) {
   return run_batch(sql, false);
+}
+
+void Connection::set_update_hook(UpdateHook hook) {
+  auto owned = std::make_unique<UpdateHook>(std::move(hook));
+  sqlite3_update_hook(
+      db_,
+      [](void* context, int action, const char* database, const char* table, sqlite3_int64) {
+        const RowChange change = action == SQLITE_INSERT   ? RowChange::Insert
+                                 : action == SQLITE_DELETE ? RowChange::Delete
+                                                           : RowChange::Update;
+        (*static_cast<UpdateHook*>(context))(change, database, table);
+      },
+      owned.get());
+  update_hook_ = std::move(owned);
 }
 
 bool Connection::is_autocommit() const { return sqlite3_get_autocommit(db_) != 0; }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -70,6 +72,14 @@ class Connection {
     return read(std::as_const(*statement));
   }
 
+  // What a row change reports to an update hook.
+  enum class RowChange { Insert, Update, Delete };
+  using UpdateHook = std::function<void(RowChange change, std::string_view database, std::string_view table)>;
+  // Calls `hook` for every row this connection inserts, updates or deletes,
+  // from inside the statement; it must be quick and must not use the connection.
+  // Replaces any hook set before.
+  void set_update_hook(UpdateHook hook);
+
   // True when no transaction is open, whoever opened it.
   bool is_autocommit() const;
   int64_t changes() const;
@@ -81,6 +91,7 @@ class Connection {
   std::expected<Statement, SqliteError> prepare_next(std::string_view sql, const char** tail, bool sql_in_errors);
 
   sqlite3* db_;
+  std::unique_ptr<UpdateHook> update_hook_;  // owned here: SQLite only holds a pointer to it
 };
 
 }  // namespace ombrix_memory::sqlite
