@@ -237,6 +237,16 @@ TEST_F(DbTest, FusionGenerationRisesAfterCommittedChangesToWatchedTablesOnly) {
   EXPECT_EQ(db->fusion_rows_cache().generation(), start + 2);
 }
 
+#ifndef NDEBUG
+// Waiting for a lock one's own operation holds would hang forever; debug builds stop at once instead.
+TEST_F(DbTest, AnOperationThatReentersItsOwnConnectionStopsTheDebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH((void)db->with_conn("notes.outer",
+                                   [&](Connection&) -> std::expected<int64_t, SqliteError> { return note_count(*db); }),
+               "");
+}
+#endif
+
 TEST(SlowWait, ThresholdIsTwoHundredFiftyMilliseconds) {
   EXPECT_TRUE(is_slow_wait(milliseconds(250)));
   EXPECT_TRUE(is_slow_wait(std::chrono::seconds(3)));
