@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ombrix_core/daemon/dream_cycle.h"
+#include "ombrix_core/db_sink.h"
 #include "ombrix_core/daemon/fusion_rows_cache.h"
 #include "ombrix_core/daemon/locked_connection.h"
 #include "ombrix_core/memory_health.h"
@@ -113,6 +114,13 @@ class Db {
   // The tracking wrapper every operation puts around its lock of this handle's connection.
   FusionConnGuard track_fusion_writes(LockedConnection::Guard& guard, std::string_view operation) const {
     return FusionConnGuard(operation, guard, watched_cache());
+  }
+
+  // Sinks bound to this handle's clock and main connection (a reader copy's
+  // read connection refuses their writes). They never touch the database here.
+  db_sink::DbTraceabilitySink traceability_sink() const { return db_sink::DbTraceabilitySink(clock_, main_); }
+  db_sink::UsageHook usage_hook(llm::usage::PromptIdentity prompt) const {
+    return {std::make_shared<db_sink::DbUsageSink>(clock_, main_), std::move(prompt)};
   }
 
   const memory_health::MemoryHealth& health() const { return *health_; }

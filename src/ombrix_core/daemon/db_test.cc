@@ -247,6 +247,28 @@ TEST_F(DbTest, AnOperationThatReentersItsOwnConnectionStopsTheDebugBuild) {
 }
 #endif
 
+TEST_F(DbTest, SinksWriteThroughTheHandlesConnectionAndAReaderCopysSinksAreRefused) {
+  using llm::traceability::TraceRecord;
+  const TraceRecord record{.route = llm::traceability::Route::Web,
+                           .purpose = "web_read",
+                           .destination = "example.org",
+                           .chunk_bytes = 10,
+                           .chunk_xxh64 = "0123456789abcdef",
+                           .third_party = true,
+                           .kind = llm::traceability::Kind::Egress,
+                           .url = std::nullopt};
+  EXPECT_TRUE(db->traceability_sink().try_record(record));
+  auto hook = db->usage_hook({.name = "morning_brief", .version = 1, .effort = std::nullopt});
+  EXPECT_EQ(hook.prompt.name, "morning_brief");
+
+  Db reader = Db(*db).with_lookup_read_connection(open_keyed()).lookup_reader();
+  EXPECT_FALSE(reader.traceability_sink().try_record(record));
+  auto rows = db->with_conn("traceability.count", [](Connection& c) {
+    return c.query_row("SELECT count(*) FROM traceability_log", [](const Statement& row) { return row.column_int64(0); });
+  });
+  EXPECT_EQ(rows.value_or(-1), 1);
+}
+
 TEST(SlowWait, ThresholdIsTwoHundredFiftyMilliseconds) {
   EXPECT_TRUE(is_slow_wait(milliseconds(250)));
   EXPECT_TRUE(is_slow_wait(std::chrono::seconds(3)));
