@@ -31,7 +31,7 @@ bool with_sink_connection(const SharedConnection& connection, Write&& write) {
   daemon::db::LockedConnection::Guard guard = connection->lock();
   // A thread failed while holding the lock; what it left behind is unknown.
   if (guard.was_poisoned()) return false;
-  return write(guard.connection()).has_value();
+  return write(guard.get()).has_value();
 }
 
 }  // namespace

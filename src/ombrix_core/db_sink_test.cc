@@ -112,12 +112,12 @@ class DbSinkTest : public ::testing::Test {
 
   std::vector<std::string> rows(std::string_view sql) const {
     LockedConnection::Guard guard = connection->lock();
-    return ombrix_memory::testing::column_texts(guard.connection(), sql);
+    return ombrix_memory::testing::column_texts(guard.get(), sql);
   }
 
   void run(std::string_view sql) const {
     LockedConnection::Guard guard = connection->lock();
-    ombrix_memory::testing::run_batch(guard.connection(), sql);
+    ombrix_memory::testing::run_batch(guard.get(), sql);
   }
 
   // A second connection to the same database, refused every write the way reader copies are.

@@ -46,7 +46,7 @@ class TrackedGuard {
  public:
   TrackedGuard(LockedConnection::Guard guard, std::string_view operation, FusionRowsCache* cache)
       : guard_(std::move(guard)), tracking_(operation, guard_, cache) {}
-  ombrix_memory::sqlite::Connection& connection() { return guard_.connection(); }
+  ombrix_memory::sqlite::Connection& connection() { return guard_.get(); }
 
  private:
   LockedConnection::Guard guard_;
@@ -176,7 +176,7 @@ auto Db::access(std::string_view operation, Code&& code, bool own_transaction, s
   LockedConnection::Guard guard = lock_connection(*main_, operation, wait);
   if (guard.was_poisoned()) note(operation, false, "lock_poisoned");
   const FusionConnGuard tracking = track_fusion_writes(guard, operation);
-  ombrix_memory::sqlite::Connection& connection = guard.connection();
+  ombrix_memory::sqlite::Connection& connection = guard.get();
   std::optional<int64_t> changes_before;
   if (health_->writes_failing()) changes_before = probed::total_changes(connection);
 

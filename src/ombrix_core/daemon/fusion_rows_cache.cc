@@ -23,7 +23,7 @@ bool changes_snapshot(Connection::RowChange change, std::string_view table) {
 
 FusionRowsCache::FusionRowsCache(const std::shared_ptr<LockedConnection>& main) : watched_(main.get()) {
   auto guard = main->lock();
-  guard.connection().set_update_hook(
+  guard.get().set_update_hook(
       [dirty = dirty_](Connection::RowChange change, std::string_view database, std::string_view table) {
         if (database == "main" && changes_snapshot(change, table)) dirty->store(true);
       });
@@ -46,7 +46,7 @@ FusionConnGuard::~FusionConnGuard() {
     log::line("[memory] slow_hold op=" + std::string(operation_) + " held_ms=" +
               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()));
   }
-  cache_->publish(guard_.connection());
+  cache_->publish(guard_.get());
 }
 
 }  // namespace ombrix_core::daemon::db

@@ -1,7 +1,5 @@
 #include "ombrix_core/daemon/locked_connection.h"
 
-#include <cstdlib>
-#include <exception>
 #include <string>
 
 #include "ombrix_core/log.h"
@@ -13,33 +11,6 @@ namespace {
 const std::thread::id kMainThread = std::this_thread::get_id();
 
 }  // namespace
-
-LockedConnection::Guard::Guard(LockedConnection& owner)
-    : owner_(&owner), uncaught_at_entry_(std::uncaught_exceptions()) {
-#ifndef NDEBUG
-  if (owner.holder_.load() == std::this_thread::get_id()) {
-    // Waiting here would deadlock: the operation holding the lock is our own caller.
-    std::abort();
-  }
-#endif
-  lock_ = std::unique_lock<std::mutex>(owner.mutex_);
-#ifndef NDEBUG
-  owner.holder_.store(std::this_thread::get_id());
-#endif
-  was_poisoned_ = owner.poisoned_;
-}
-
-LockedConnection::Guard::Guard(Guard&& other) noexcept
-    : owner_(other.owner_), lock_(std::move(other.lock_)), was_poisoned_(other.was_poisoned_),
-      uncaught_at_entry_(other.uncaught_at_entry_) {}
-
-LockedConnection::Guard::~Guard() {
-  if (!lock_.owns_lock()) return;
-  if (std::uncaught_exceptions() > uncaught_at_entry_) owner_->poisoned_ = true;
-#ifndef NDEBUG
-  owner_->holder_.store(std::thread::id());
-#endif
-}
 
 bool is_slow_wait(std::chrono::nanoseconds wait) { return wait >= std::chrono::milliseconds(250); }
 
