@@ -4,9 +4,10 @@
 
 namespace ombrix_core::memory_health {
 
-void MemoryHealth::note_fault(std::string_view operation, bool failed, std::string_view fault_class) {
+void MemoryHealth::note_fault(std::string_view operation, bool failed, std::string_view fault_class,
+                              WritesFlag writes_flag) {
   // A full disk or a read-only file fails every later write too, until a write gets through.
-  if (fault_class == "disk_full" || fault_class == "read_only") {
+  if (writes_flag == WritesFlag::FromClass && (fault_class == "disk_full" || fault_class == "read_only")) {
     writes_failing_.store(true, std::memory_order_relaxed);
   }
   last_fault_kind_.store(failed ? FaultKind::Failed : FaultKind::Lock, std::memory_order_relaxed);

@@ -33,9 +33,13 @@ class MemoryHealth {
  public:
   explicit MemoryHealth(std::function<int64_t()> clock) : clock_(std::move(clock)) {}
 
+  // Whether a note may mark writes as failing; the hot-layer rebuild's notes never do.
+  enum class WritesFlag { FromClass, Untouched };
+
   // Counts and logs a fault of `operation`. `failed` is false only for a
-  // poisoned connection lock. The log line carries the operation and the class, nothing else.
-  void note_fault(std::string_view operation, bool failed, std::string_view fault_class);
+  // poisoned lock. The log line carries the operation and the class, nothing else.
+  void note_fault(std::string_view operation, bool failed, std::string_view fault_class,
+                  WritesFlag writes_flag = WritesFlag::FromClass);
   // After a successful operation: writes only when a fault kind is set, so
   // healthy operations do not touch the shared record.
   void clear_fault_kind();

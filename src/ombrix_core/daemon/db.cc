@@ -3,6 +3,7 @@
 #include "ombrix_core/local_time.h"
 #include "ombrix_memory/connection_setup.h"
 #include "ombrix_memory/due.h"
+#include "ombrix_memory/event_log/hot_reads.h"
 #include "ombrix_memory/migrations.h"
 #include "ombrix_memory/vector.h"
 
@@ -28,7 +29,9 @@ Db::Db(SharedConnection main, Clock clock)
       clock_(std::make_shared<const Clock>(std::move(clock))),
       health_(std::make_shared<memory_health::MemoryHealth>([clock = clock_] { return (*clock)(); })),
       dream_outcome_path_(std::make_shared<std::optional<std::filesystem::path>>()),
-      visual_recall_settings_path_(std::make_shared<std::optional<std::filesystem::path>>()) {}
+      visual_recall_settings_path_(std::make_shared<std::optional<std::filesystem::path>>()),
+      hot_(std::make_shared<HotShared>()),
+      hot_task_owner_(std::make_shared<HotTaskOwner>(main_->lock().get().interrupt_handle())) {}
 
 std::expected<Db, ombrix_memory::MemoryError> Db::open_encrypted(const std::filesystem::path& path,
                                                                  const ombrix_memory::DbKey& key, Clock clock) {
@@ -42,7 +45,13 @@ std::expected<Db, ombrix_memory::MemoryError> Db::open_encrypted(const std::file
   if (auto migrated = ombrix_memory::migrate_and_check(*connection); !migrated) {
     return std::unexpected(migrated.error());
   }
-  return create(std::move(*connection), std::move(clock));
+  return from_migrated_connection(std::move(*connection), std::move(clock));
+}
+
+Db Db::from_migrated_connection(Connection connection, Clock clock) {
+  Db db = create(std::move(connection), std::move(clock));
+  db.start_hot_rebuild();
+  return db;
 }
 
 Db Db::create(Connection connection, Clock clock) {
@@ -133,6 +142,95 @@ std::unique_ptr<TrackedGuard> Db::lock_or_note(std::string_view operation) const
     return nullptr;
   }
   return std::make_unique<TrackedGuard>(std::move(guard), operation, watched_cache());
+}
+
+HotStatus Db::hot_status() const {
+  HotStatus copy;
+  {
+    auto status = hot_->status.lock();
+    if (status.was_poisoned()) note("hot.status", false, "lock_poisoned");
+    copy = status.get();
+  }
+  copy.state = hot_->current_state();
+  return copy;
+}
+
+void Db::replace_hot_status(const HotStatus& status) const {
+  hot_->publish_state(status.state);
+  auto guard = hot_->status.lock();
+  if (guard.was_poisoned()) note("hot.status", false, "lock_poisoned");
+  guard.get() = status;
+}
+
+void Db::refresh_hot_counts(const HotCounts& counts) const {
+  auto guard = hot_->status.lock();
+  if (guard.was_poisoned()) note("hot.status", false, "lock_poisoned");
+  guard.get().bytes = counts.bytes;
+  guard.get().events = counts.events;
+  guard.get().evicted = counts.evicted;
+}
+
+void Db::hot_failure_path(std::string_view operation, bool failed, std::string_view error) const {
+  note(operation, failed, error);
+  hot_->publish_state(HotState::Failed);
+  HotStatus status = hot_status();
+  status.state = HotState::Failed;
+  replace_hot_status(status);
+  if (hot_task_owner_->activated()) {
+    hot_task_owner_->request_again();
+    start_hot_rebuild();
+  }
+}
+
+std::optional<uint64_t> Db::hot_generation() const {
+  if (hot_->current_state() != HotState::Ready) return std::nullopt;
+  auto layer = hot_->layer.lock();
+  if (layer.was_poisoned()) {
+    hot_failure_path("hot.read", false, "lock_poisoned");
+    return std::nullopt;
+  }
+  return layer.get().generation();
+}
+
+void Db::remove_hot_locked(int64_t event_id) const {
+  HotCounts counts;
+  {
+    auto layer = hot_->layer.lock();
+    if (layer.was_poisoned()) {
+      hot_failure_path("hot.remove", false, "lock_poisoned");
+      return;
+    }
+    layer.get().remove(event_id);
+    counts = hot_counts(layer.get());
+  }
+  refresh_hot_counts(counts);
+}
+
+void Db::reconcile_hot_locked(Connection& connection, int64_t event_id) const {
+  auto event = ombrix_memory::event_log::hot_event_by_id(connection, event_id);
+  if (!event) {
+    hot_failure_path("hot.reconcile", true, fault_class(event.error()));
+    return;
+  }
+  if (!*event) {
+    remove_hot_locked(event_id);
+    return;
+  }
+  HotCounts counts;
+  {
+    auto layer = hot_->layer.lock();
+    if (layer.was_poisoned()) {
+      hot_failure_path("hot.reconcile", false, "lock_poisoned");
+      return;
+    }
+    layer.get().reconcile(std::move(**event), now_ms());
+    counts = hot_counts(layer.get());
+  }
+  refresh_hot_counts(counts);
+}
+
+void Db::start_hot_rebuild() const {
+  hot_task_owner_->start(HotRebuilder{main_, clock_, hot_, health_});
 }
 
 }  // namespace ombrix_core::daemon::db

@@ -16,6 +16,7 @@
 #include "ombrix_core/daemon/dream_cycle.h"
 #include "ombrix_core/db_sink.h"
 #include "ombrix_core/daemon/fusion_rows_cache.h"
+#include "ombrix_core/daemon/hot.h"
 #include "ombrix_core/daemon/locked_connection.h"
 #include "ombrix_core/memory_health.h"
 #include "ombrix_memory/db_key.h"
@@ -63,8 +64,11 @@ class Db {
   // and migrates it. A path with a NUL byte fails before anything is opened.
   static std::expected<Db, ombrix_memory::MemoryError> open_encrypted(const std::filesystem::path& path,
                                                                       const ombrix_memory::DbKey& key, Clock clock);
-  // Wraps a connection that is already keyed and migrated. Never fails.
+  // Wraps a connection that is already keyed and migrated. Never fails, and
+  // starts no hot-layer rebuild (the servers' handles never start one).
   static Db create(ombrix_memory::sqlite::Connection connection, Clock clock);
+  // create, then the first hot-layer rebuild: the desktop's handle.
+  static Db from_migrated_connection(ombrix_memory::sqlite::Connection connection, Clock clock);
 
   // Builders run while one owner holds the handle, before it is shared. A
   // connection whose pragmas fail is dropped and the handle returned unchanged;
@@ -123,6 +127,19 @@ class Db {
     return {std::make_shared<db_sink::DbUsageSink>(clock_, main_), std::move(prompt)};
   }
 
+  // The hot layer of recent events. Readers read it only when hot_generation
+  // answers; writers keep it in step with every event they write or remove,
+  // and a write never fails because of it.
+  HotStatus hot_status() const;
+  void replace_hot_status(const HotStatus& status) const;
+  void refresh_hot_counts(const HotCounts& counts) const;
+  std::optional<uint64_t> hot_generation() const;
+  void remove_hot_locked(int64_t event_id) const;
+  // After a write of `event_id` through `connection`, which the caller still holds.
+  void reconcile_hot_locked(ombrix_memory::sqlite::Connection& connection, int64_t event_id) const;
+  void start_hot_rebuild() const;
+  Guarded<ombrix_memory::hot::HotLayer>& hot_layer() const { return hot_->layer; }
+
   const memory_health::MemoryHealth& health() const { return *health_; }
   FusionRowsCache& fusion_rows_cache() const { return *fusion_rows_cache_; }
   int64_t now_ms() const { return (*clock_)(); }
@@ -140,6 +157,8 @@ class Db {
     return fusion_rows_cache_->watches(main_.get()) ? fusion_rows_cache_.get() : nullptr;
   }
   Db with_reader(SharedConnection Db::*field, ombrix_memory::sqlite::Connection connection, int cache_kib) &&;
+  // Marks the layer untrustworthy and asks for a rebuild once rebuilds were activated.
+  void hot_failure_path(std::string_view operation, bool failed, std::string_view error) const;
   void note(std::string_view operation, bool failed, std::string_view fault_class) const {
     health_->note_fault(operation, failed, fault_class);
   }
@@ -162,6 +181,9 @@ class Db {
   std::shared_ptr<memory_health::MemoryHealth> health_;
   std::shared_ptr<std::optional<std::filesystem::path>> dream_outcome_path_;
   std::shared_ptr<std::optional<std::filesystem::path>> visual_recall_settings_path_;
+  std::shared_ptr<HotShared> hot_;
+  // Last, so the last handle stops and awaits the rebuild while the connection still lives.
+  std::shared_ptr<HotTaskOwner> hot_task_owner_;
 };
 
 template <class Code>

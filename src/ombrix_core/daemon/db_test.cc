@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -35,6 +37,13 @@ class DbTest : public ::testing::Test {
     auto opened = Db::open_encrypted(path(), test_key(), [this] { return now.load(); });
     ASSERT_TRUE(opened) << opened.error().to_string();
     db.emplace(std::move(*opened));
+    // The handle's first hot-layer rebuild takes the main connection once; let
+    // it finish so it cannot interleave with what a test measures.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (db->hot_status().state != HotState::Ready && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::yield();
+    }
+    ASSERT_EQ(db->hot_status().state, HotState::Ready);
     ASSERT_TRUE(db->with_conn("test.setup", [](Connection& c) {
       return c.execute_batch("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL) STRICT");
     }));
@@ -362,7 +371,23 @@ TEST_F(DbTest, ManyThreadsAtOnceKeepEveryWriteAndNeverSeeALockError) {
   EXPECT_EQ(handle.health().faults_total(), 0u);
 }
 
+// The other process of the next test: this same test program started again
+// with only this test selected. It takes the write lock, says so through the
+// pipe it was given, holds the lock a while and commits.
+TEST(DbOtherProcess, HoldsTheWriteLockThenCommits) {
+  const char* path = std::getenv("OMBRIX_TEST_WRITER_DB");
+  const char* ready_fd = std::getenv("OMBRIX_TEST_WRITER_READY_FD");
+  if (path == nullptr || ready_fd == nullptr) GTEST_SKIP() << "runs only as the other process of a test";
+  auto connection = ombrix_memory::testing::open_encrypted(path);
+  ASSERT_TRUE(connection.execute_batch("BEGIN IMMEDIATE; INSERT INTO notes (body) VALUES ('other process')"));
+  ASSERT_EQ(write(std::atoi(ready_fd), "x", 1), 1);
+  std::this_thread::sleep_for(milliseconds(400));
+  ASSERT_TRUE(connection.execute_batch("COMMIT"));
+}
+
 // Another process holding the write lock is waited for, up to the busy timeout.
+// The other process is a fresh program (fork and exec): forking a process whose
+// threads may hold locks and then using SQLite in the child could deadlock.
 TEST_F(DbTest, AWriterInAnotherProcessIsWaitedFor) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -370,12 +395,11 @@ TEST_F(DbTest, AWriterInAnotherProcessIsWaitedFor) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(ready[0]);
-    auto connection = ombrix_memory::testing::open_encrypted(path());
-    bool ok = connection.execute_batch("BEGIN IMMEDIATE; INSERT INTO notes (body) VALUES ('other process')").has_value();
-    (void)!write(ready[1], "x", 1);
-    std::this_thread::sleep_for(milliseconds(400));
-    ok = ok && connection.execute_batch("COMMIT").has_value();
-    _exit(ok ? 0 : 1);
+    setenv("OMBRIX_TEST_WRITER_DB", path().c_str(), 1);
+    setenv("OMBRIX_TEST_WRITER_READY_FD", std::to_string(ready[1]).c_str(), 1);
+    execl("/proc/self/exe", "ombrix_core_tests", "--gtest_filter=DbOtherProcess.HoldsTheWriteLockThenCommits",
+          static_cast<char*>(nullptr));
+    _exit(127);
   }
   close(ready[1]);
   char byte;

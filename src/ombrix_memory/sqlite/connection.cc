@@ -34,13 +34,16 @@ std::expected<Connection, SqliteError> Connection::open(const std::filesystem::p
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), update_hook_(std::move(other.update_hook_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      update_hook_(std::move(other.update_hook_)),
+      progress_handler_(std::move(other.progress_handler_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(db_);
     db_ = std::exchange(other.db_, nullptr);
     update_hook_ = std::move(other.update_hook_);
+    progress_handler_ = std::move(other.progress_handler_);
   }
   return *this;
 }
@@ -108,6 +111,21 @@ void Connection::set_update_hook(UpdateHook hook) {
       owned.get());
   update_hook_ = std::move(owned);
 }
+
+void Connection::set_progress_handler(int steps, std::function<bool()> abort) {
+  auto owned = std::make_unique<std::function<bool()>>(std::move(abort));
+  sqlite3_progress_handler(
+      db_, steps, [](void* context) { return (*static_cast<std::function<bool()>*>(context))() ? 1 : 0; },
+      owned.get());
+  progress_handler_ = std::move(owned);
+}
+
+void Connection::clear_progress_handler() {
+  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  progress_handler_.reset();
+}
+
+void Connection::InterruptHandle::interrupt() const { sqlite3_interrupt(db_); }
 
 bool Connection::is_autocommit() const { return sqlite3_get_autocommit(db_) != 0; }
 

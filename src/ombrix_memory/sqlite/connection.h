@@ -80,6 +80,24 @@ class Connection {
   // Replaces any hook set before.
   void set_update_hook(UpdateHook hook);
 
+  // While set, `abort` is asked every `steps` virtual-machine steps of a running
+  // statement; answering true makes the statement fail as interrupted.
+  void set_progress_handler(int steps, std::function<bool()> abort);
+  void clear_progress_handler();
+
+  // Lets another thread make this connection's running statement fail at once.
+  // Valid only while the connection is open.
+  class InterruptHandle {
+   public:
+    void interrupt() const;
+
+   private:
+    friend class Connection;
+    explicit InterruptHandle(sqlite3* db) : db_(db) {}
+    sqlite3* db_;
+  };
+  InterruptHandle interrupt_handle() const { return InterruptHandle(db_); }
+
   // True when no transaction is open, whoever opened it.
   bool is_autocommit() const;
   int64_t changes() const;
@@ -92,6 +110,7 @@ class Connection {
 
   sqlite3* db_;
   std::unique_ptr<UpdateHook> update_hook_;  // owned here: SQLite only holds a pointer to it
+  std::unique_ptr<std::function<bool()>> progress_handler_;
 };
 
 }  // namespace ombrix_memory::sqlite
