@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ombrix_memory::search::terms {
+
+// The Unicode NFKC normal form of `text`. Text that passes the NFKC quick
+// check is copied as it is, without decomposing and recomposing.
+std::string nfkc(std::string_view text);
+
+// The comparison form of all document text: NFKC, then every character
+// replaced by its own full lower-case mapping with no context rule, so a final
+// capital sigma becomes the ordinary small sigma.
+std::string normalize(std::string_view text);
+
+// `text` lower-cased as a whole string: the full per-character mapping plus the
+// final-sigma rule (a capital sigma that ends a word becomes U+03C2). Queries
+// use this; documents use normalize.
+std::string lowercase(std::string_view text);
+
+// Number of characters of `text`; an invalid byte counts as one.
+size_t char_count(std::string_view text);
+
+// Whether `text` holds a letter (an alphabetic character).
+bool has_letter(std::string_view text);
+
+}  // namespace ombrix_memory::search::terms
