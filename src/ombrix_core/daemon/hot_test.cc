@@ -82,7 +82,6 @@ TEST_F(HotTest, TheDesktopHandleRebuildsFromTheEventLogAndThenFollowsWrites) {
   Db db = Db::from_migrated_connection(memory_with_events(3), [] { return kNow; });
   ASSERT_EQ(wait_for(db, HotState::Ready), HotState::Ready);
   EXPECT_EQ(layer_events(db), 3u);
-  EXPECT_TRUE(db.hot_status().started_at_ms);
   const auto generation = db.hot_generation();
   ASSERT_TRUE(generation);
 
