@@ -9,6 +9,7 @@
 
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/vector.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory {
 namespace {
@@ -18,23 +19,18 @@ constexpr char kPlaintextHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
 
 // SQL string literal body: invalid UTF-8 becomes U+FFFD, apostrophes are doubled.
 std::string escaped_path_literal(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
+  const std::string_view bytes = path.native();
   std::string escaped;
   escaped.reserve(bytes.size() + 8);
-  size_t i = 0;
-  while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
-    bool valid = length > 0 && i + length <= bytes.size();
-    for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(bytes[i + k]) & 0xc0) == 0x80;
-    if (!valid) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = ombrix_redact::unicode::decode_at(bytes, i);
+    if (c.code_point == ombrix_redact::unicode::kInvalidByte) {
       escaped += "\xEF\xBF\xBD";
-      ++i;
-      continue;
+    } else {
+      if (c.code_point == U'\'') escaped += '\'';
+      escaped.append(bytes.substr(i, c.length));
     }
-    if (bytes[i] == '\'') escaped += '\'';
-    escaped.append(bytes, i, length);
-    i += length;
+    i += c.length;
   }
   return escaped;
 }

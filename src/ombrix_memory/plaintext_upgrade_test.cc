@@ -63,6 +63,14 @@ TEST(EncryptExisting, WritesAnEncryptedCopyAtExactlyTheTargetPath) {
   }
 }
 
+TEST(EncryptExisting, BytesOfTheTargetThatAreNotUtf8BecomeReplacementCharacters) {
+  TempDir dir;
+  make_plaintext_db(dir / "memory.db");
+  ASSERT_TRUE(encrypt_existing(dir / "memory.db", dir / "copy\xff.db", test_key()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "copy\xff.db"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "copy\uFFFD.db"));
+}
+
 TEST(EncryptExisting, FailsWithoutTouchingThePlaintextWhenTheTargetCannotBeWritten) {
   TempDir dir;
   make_plaintext_db(dir / "memory.db");
