@@ -67,6 +67,17 @@ class DbTest : public ::testing::Test {
     });
   }
 
+  // 'cycle-1', running, leased to "desktop:1" at `generation` until 2,700,000 ms after kNow.
+  void seed_running_cycle(int64_t generation) {
+    ASSERT_TRUE(db->with_conn("dream_cycles.seed", [generation](Connection& c) {
+      return c.execute(
+          "INSERT INTO dream_cycles (cycle_id, input_from_ts, input_to_ts, status, batch_stage, run_owner, "
+          "run_generation, run_lease_until, snapshot_max_arrival_seq, created_at, updated_at) "
+          "VALUES ('cycle-1', 0, 1, 'running', 'pending', 'desktop:1', ?, ?, 0, 0, 0)",
+          generation, kNow + 2'700'000);
+    }));
+  }
+
   TempDir dir;
   std::atomic<int64_t> now{kNow};
   std::optional<Db> db;
@@ -180,13 +191,7 @@ class DbDreamFenceTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    ASSERT_TRUE(db->with_conn("dream_cycles.seed", [](Connection& c) {
-      return c.execute(
-          "INSERT INTO dream_cycles (cycle_id, input_from_ts, input_to_ts, status, batch_stage, run_owner, "
-          "run_generation, run_lease_until, snapshot_max_arrival_seq, created_at, updated_at) "
-          "VALUES ('cycle-1', 0, 1, 'running', 'pending', 'desktop:1', 3, ?, 0, 0, 0)",
-          kNow + 2'700'000);
-    }));
+    seed_running_cycle(3);
   }
 };
 
@@ -326,13 +331,7 @@ TEST_F(DbTest, OnlyTheMainThreadLogsASlowWaitWithTheOperationName) {
 // thread, all at once: no lost write, no "database is locked", and every read
 // sees a consistent count.
 TEST_F(DbTest, ManyThreadsAtOnceKeepEveryWriteAndNeverSeeALockError) {
-  ASSERT_TRUE(db->with_conn("dream_cycles.seed", [](Connection& c) {
-    return c.execute(
-        "INSERT INTO dream_cycles (cycle_id, input_from_ts, input_to_ts, status, batch_stage, run_owner, "
-        "run_generation, run_lease_until, snapshot_max_arrival_seq, created_at, updated_at) "
-        "VALUES ('cycle-1', 0, 1, 'running', 'pending', 'desktop:1', 1, ?, 0, 0, 0)",
-        kNow + 2'700'000);
-  }));
+  seed_running_cycle(1);
   Db handle = Db(*db).with_recall_read_connection(open_keyed()).with_lookup_read_connection(open_keyed());
   constexpr int kWrites = 150;
   std::atomic<bool> writing{true};
