@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "ombrix_memory/search/filtering.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/query/letter_case.h"
 #include "ombrix_memory/search/query/words.h"
@@ -77,9 +78,9 @@ std::string join(const std::vector<std::string>& words) {
 }  // namespace
 
 MemoryQueryPlan plan_memory_query(std::string_view query, int64_t now_ms, int64_t previous_day_start_ms,
-                                  int64_t day_start_ms, const TimeWindowReader& read_window) {
+                                  int64_t day_start_ms) {
   MemoryQueryPlan plan;
-  if (const std::optional<TimeWindow> window = read_window(query, now_ms, previous_day_start_ms, day_start_ms)) {
+  if (const auto window = filtering::query_time_window(query, now_ms, previous_day_start_ms, day_start_ms)) {
     plan.since_ms = window->start_ms;
     plan.until_ms = window->end_ms;
   }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,21 +31,6 @@ enum class QuerySource : uint8_t {
   Periods = 4,  // period summaries
 };
 
-// A time span in unix milliseconds: start inclusive, end exclusive.
-struct TimeWindow {
-  int64_t start_ms = 0;
-  int64_t end_ms = 0;
-
-  bool operator==(const TimeWindow&) const = default;
-};
-
-// Reads the relative time phrase of a question (yesterday, 先週, ...): the raw
-// query, now, the start of the previous local day and of the current local day
-// in; the window it names, if any, out. The federated search owns that reader;
-// it is passed in so planning depends on nothing beyond text.
-using TimeWindowReader = std::function<std::optional<TimeWindow>(
-    std::string_view query, int64_t now_ms, int64_t previous_day_start_ms, int64_t day_start_ms)>;
-
 // A question read once, shared by every search lane.
 struct MemoryQueryPlan {
   std::optional<int64_t> since_ms{};  // both present or both absent
@@ -63,6 +47,6 @@ struct MemoryQueryPlan {
 
 // The plan of `query`. Never fails: text that yields nothing gives an empty plan.
 MemoryQueryPlan plan_memory_query(std::string_view query, int64_t now_ms, int64_t previous_day_start_ms,
-                                  int64_t day_start_ms, const TimeWindowReader& read_window);
+                                  int64_t day_start_ms);
 
 }  // namespace ombrix_memory::search::query

@@ -28,18 +28,11 @@ namespace {
 constexpr int64_t kNow = 1'766'000'000'000;
 constexpr int64_t kYesterday = 1'765'900'000'000;
 constexpr int64_t kToday = 1'765'990'000'000;
+constexpr int64_t kDay = 86'400'000;
+// kToday falls on a Thursday, so last week began ten days before it.
+constexpr int64_t kLastWeekStart = kToday - 10 * kDay;
 
-// Stands in for the federated search's reader: knows a few English and
-// Japanese day phrases and answers the day bounds it was given.
-std::optional<TimeWindow> read_day_window(std::string_view query, int64_t now_ms, int64_t previous_day_start_ms,
-                                          int64_t day_start_ms) {
-  const auto has = [&](std::string_view phrase) { return query.find(phrase) != std::string_view::npos; };
-  if (has("yesterday") || has("昨日")) return TimeWindow{previous_day_start_ms, day_start_ms};
-  if (has("today") || has("今日")) return TimeWindow{day_start_ms, now_ms + 1};
-  return std::nullopt;
-}
-
-MemoryQueryPlan plan(std::string_view query) { return plan_memory_query(query, kNow, kYesterday, kToday, read_day_window); }
+MemoryQueryPlan plan(std::string_view query) { return plan_memory_query(query, kNow, kYesterday, kToday); }
 
 QueryAnchor quoted(std::string text) { return {.text = std::move(text), .quoted = true}; }
 QueryAnchor name(std::string text) { return {.text = std::move(text), .quoted = false}; }
@@ -74,13 +67,15 @@ TEST(QueryPlan, ReadsWindowTermsNamesAnchorsAndTopic) {
       {"recent meetings", {.terms = {"recent", "meetings"}, .lexical_query = "recent meetings"}},
       {"what was in my morning brief today",
        {.since_ms = kToday,
-        .until_ms = kNow + 1,
+        .until_ms = kNow,
         .terms = {"morning", "brief"},
         .lexical_query = "morning brief",
         .topic = QueryTopic::Brief,
         .source = QuerySource::Briefs}},
       {"what did I promise Bob last week",
-       {.terms = {"promise", "bob", "last", "week"},
+       {.since_ms = kLastWeekStart,
+        .until_ms = kLastWeekStart + 7 * kDay,
+        .terms = {"promise", "bob", "last", "week"},
         .names = {"Bob"},
         .anchors = {name("bob")},
         .lexical_query = "promise bob last week",
@@ -102,22 +97,6 @@ TEST(QueryPlan, ReadsWindowTermsNamesAnchorsAndTopic) {
   for (const auto& c : cases) {
     EXPECT_EQ(plan(c.query), c.expected) << c.query;
   }
-}
-
-TEST(QueryPlan, PassesTheRawQueryAndDayBoundsToTheWindowReader) {
-  std::string seen;
-  const auto record = [&](std::string_view query, int64_t now_ms, int64_t previous_day_start_ms,
-                          int64_t day_start_ms) -> std::optional<TimeWindow> {
-    seen = query;
-    EXPECT_EQ(now_ms, kNow);
-    EXPECT_EQ(previous_day_start_ms, kYesterday);
-    EXPECT_EQ(day_start_ms, kToday);
-    return std::nullopt;
-  };
-  const MemoryQueryPlan result = plan_memory_query("  Yesterday's \"Budget\"?  ", kNow, kYesterday, kToday, record);
-  EXPECT_EQ(seen, "  Yesterday's \"Budget\"?  ");
-  EXPECT_FALSE(result.since_ms);
-  EXPECT_FALSE(result.until_ms);
 }
 
 TEST(QueryPlan, ReadsJapaneseQuestions) {

@@ -1,0 +1,147 @@
+#include "ombrix_memory/search/filtering.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+#include "ombrix_memory/search/filtering/calendar.h"
+#include "ombrix_memory/search/filtering/counts.h"
+#include "ombrix_memory/search/terms/normalize.h"
+#include "ombrix_redact/unicode.h"
+
+namespace ombrix_memory::search::filtering {
+namespace {
+
+constexpr int64_t kDayMs = 86'400'000;
+constexpr int64_t kMaxDays = 366;
+
+bool is_ascii_alphanumeric(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether one of the maximal runs of ASCII letters and digits in `text` is
+// `word`; every other byte, non-ASCII ones included, separates words.
+bool has_word(std::string_view text, std::initializer_list<std::string_view> words) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (!is_ascii_alphanumeric(text[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && is_ascii_alphanumeric(text[end])) ++end;
+    const std::string_view run = text.substr(at, end - at);
+    if (std::ranges::find(words, run) != words.end()) return true;
+    at = end;
+  }
+  return false;
+}
+
+bool contains_any(std::string_view text, std::initializer_list<std::string_view> phrases) {
+  return std::ranges::any_of(phrases, [&](std::string_view phrase) { return text.find(phrase) != text.npos; });
+}
+
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const auto decoded = ombrix_redact::unicode::decode_at(text, at);
+    out.push_back(decoded.code_point);
+    at += decoded.length;
+  }
+  return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool in_day_range(const std::optional<int64_t>& days) { return days && *days >= 1 && *days <= kMaxDays; }
+
+// Weeks, months and years, measured back from today's local midnight.
+std::optional<TimeWindow> calendar_window(std::string_view text, int64_t now_ms, int64_t today) {
+  const CivilDate date = civil_from_days(floor_div(today + kDayMs / 2, kDayMs));
+  const int64_t monday = today - date.weekday * kDayMs;
+  const int64_t month_start = today - (date.day - 1) * kDayMs;
+  const int64_t year_start = today - date.day_of_year * kDayMs;
+  if (contains_any(text, {"先々週", "week before last"})) return TimeWindow{monday - 14 * kDayMs, monday - 7 * kDayMs};
+  if (contains_any(text, {"先週", "last week", "previous week"})) return TimeWindow{monday - 7 * kDayMs, monday};
+  if (contains_any(text, {"今週", "this week"})) return TimeWindow{monday, now_ms};
+  if (contains_any(text, {"先月", "last month", "previous month"})) {
+    return TimeWindow{month_start - days_in_month(date.year, date.month) * kDayMs, month_start};
+  }
+  if (contains_any(text, {"今月", "this month"})) return TimeWindow{month_start, now_ms};
+  if (contains_any(text, {"去年", "昨年", "last year"})) {
+    const int64_t length = is_leap_year(date.year - 1) ? 366 : 365;
+    return TimeWindow{year_start - length * kDayMs, year_start};
+  }
+  if (contains_any(text, {"今年", "this year"})) return TimeWindow{year_start, now_ms};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TimeWindow> query_time_window(std::string_view query, int64_t now_ms, int64_t yesterday_start_ms,
+                                            int64_t today_start_ms) {
+  const std::string text = terms::normalize(query);
+  const int64_t yesterday = yesterday_start_ms;
+  const int64_t today = today_start_ms;
+  if (contains_any(text, {"一昨日", "おととい", "day before yesterday"})) {
+    return TimeWindow{yesterday - (today - yesterday), yesterday};
+  }
+  if (has_word(text, {"yesterday"}) || contains_any(text, {"昨日", "きのう"})) return TimeWindow{yesterday, today};
+
+  const std::u32string characters = code_points(text);
+  std::optional<int64_t> days_ago = count_before(characters, {U"日前"});
+  if (!days_ago) days_ago = count_before(characters, {U" days ago", U" day ago"});
+  if (in_day_range(days_ago)) return TimeWindow{today - *days_ago * kDayMs, today - *days_ago * kDayMs + kDayMs};
+
+  std::optional<int64_t> past_days = count_after(characters, {U"過去"}, {U"日"});
+  if (!past_days) past_days = count_after(characters, {U"last ", U"past "}, {U" days", U" day"});
+  if (in_day_range(past_days)) return TimeWindow{now_ms - *past_days * kDayMs, now_ms};
+
+  if (has_word(text, {"today"}) ||
+      contains_any(text, {"this morning", "earlier today", "今日", "本日", "今朝", "きょう"})) {
+    return TimeWindow{today, now_ms};
+  }
+  return calendar_window(text, now_ms, today);
+}
+
+bool query_asks_about_screen(std::string_view query) {
+  return contains_any(ascii_lower(query), {"on my screen", "on screen", "what was on", "what did i see", "shown on",
+                                           "displayed on", "looking at", "on my display"});
+}
+
+bool query_wants_visual_recall(std::string_view query, int64_t now_ms, int64_t yesterday_start_ms,
+                               int64_t today_start_ms) {
+  if (query_asks_about_screen(query)) return true;
+  if (!query_time_window(query, now_ms, yesterday_start_ms, today_start_ms)) return false;
+  return has_word(ascii_lower(query), {"screen", "window", "see", "look", "show", "display", "app"});
+}
+
+std::string evidence_source_label(std::string_view source) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kLabels = {{
+      {"gcal", "calendar"},
+      {"gmail", "mail"},
+      {"slack", "chat"},
+      {"notion", "doc"},
+      {"github", "code"},
+      {"linear", "issue"},
+      {"capture", "window"},
+      {"meeting", "meeting"},
+      {"granola", "meeting notes"},
+      {"screen_ocr", "screen text"},
+      {"screen_text", "screen text"},
+  }};
+  for (const auto& [known, label] : kLabels) {
+    if (source == known) return std::string(label);
+  }
+  return std::string(source);
+}
+
+}  // namespace ombrix_memory::search::filtering

@@ -1,0 +1,144 @@
+#include "ombrix_memory/search/filtering.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ombrix_memory/search/filtering/calendar.h"
+#include "ombrix_memory/search/filtering/counts.h"
+
+namespace ombrix_memory::search::filtering {
+namespace {
+
+constexpr int64_t D = 86'400'000;
+
+// Local midnights in Tokyo (UTC+9) are 15:00 UTC of the day before; the
+// calendar date must still come out as the local one.
+constexpr int64_t kTokyoOffset = 9 * 3'600'000;
+constexpr int64_t midnight(int64_t days_since_epoch) { return days_since_epoch * D - kTokyoOffset; }
+
+// Thursday 2026-12-17, 10:00 local.
+constexpr int64_t T = midnight(20804);
+constexpr int64_t Y = T - D;
+constexpr int64_t kNow = T + 10 * 3'600'000;
+
+std::optional<TimeWindow> window(const std::string& query, int64_t today = T, int64_t now = kNow) {
+  return query_time_window(query, now, today - D, today);
+}
+
+TEST(QueryTimeWindow, ReadsDayPhrases) {
+  const struct {
+    std::string query;
+    std::optional<TimeWindow> expected;
+  } cases[] = {
+      {"what did I do the day before yesterday", TimeWindow{Y - D, Y}},
+      {"一昨日の会議", TimeWindow{Y - D, Y}},
+      {"おとといのメモ", TimeWindow{Y - D, Y}},
+      {"Yesterday's notes", TimeWindow{Y, T}},
+      {"昨日の会議", TimeWindow{Y, T}},
+      {"yesterdays notes", std::nullopt},
+      {"3日前", TimeWindow{T - 3 * D, T - 2 * D}},
+      {"三日前", TimeWindow{T - 3 * D, T - 2 * D}},
+      {"３日前", TimeWindow{T - 3 * D, T - 2 * D}},
+      {"3 days ago", TimeWindow{T - 3 * D, T - 2 * D}},
+      {"1 day ago", TimeWindow{T - D, T}},
+      {"十日前", TimeWindow{T - 10 * D, T - 9 * D}},
+      {"二十日前", TimeWindow{T - 20 * D, T - 19 * D}},
+      {"三十一日前", TimeWindow{T - 31 * D, T - 30 * D}},
+      {"last 3 days", TimeWindow{kNow - 3 * D, kNow}},
+      {"Past 1 day", TimeWindow{kNow - D, kNow}},
+      {"過去7日", TimeWindow{kNow - 7 * D, kNow}},
+      {"last three days", std::nullopt},
+      {"last  3 days", std::nullopt},
+      {"過去 7日", std::nullopt},
+      {"today", TimeWindow{T, kNow}},
+      {"this morning", TimeWindow{T, kNow}},
+      {"今朝のメール", TimeWindow{T, kNow}},
+      {"todays", std::nullopt},
+      {"what about the budget", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window(c.query), c.expected) << c.query;
+}
+
+TEST(QueryTimeWindow, OutOfRangeCountsFallThroughToLaterPhrases) {
+  EXPECT_EQ(window("0 days ago"), std::nullopt);
+  EXPECT_EQ(window("400日前"), std::nullopt);
+  EXPECT_EQ(window("過去10000日"), std::nullopt);
+  // The first number found ends the search even when out of range.
+  EXPECT_EQ(window("0日前 and 3日前"), std::nullopt);
+  EXPECT_EQ(window("400日前 today"), (TimeWindow{T, kNow}));
+  // A marker without a number is skipped in favour of a later occurrence.
+  EXPECT_EQ(window("日前 2日前"), (TimeWindow{T - 2 * D, T - D}));
+}
+
+TEST(QueryTimeWindow, ReadsWeeksMonthsAndYears) {
+  // Thursday: Monday is three days before.
+  const int64_t monday = T - 3 * D;
+  const int64_t december = T - 16 * D;
+  const int64_t january = T - 350 * D;
+  const struct {
+    std::string query;
+    TimeWindow expected;
+  } cases[] = {
+      {"the week before last", {monday - 14 * D, monday - 7 * D}},
+      {"先々週", {monday - 14 * D, monday - 7 * D}},
+      {"last week", {monday - 7 * D, monday}},
+      {"先週の会議", {monday - 7 * D, monday}},
+      {"this weekend", {monday, kNow}},
+      {"last month", {december - 30 * D, december}},
+      {"今月", {december, kNow}},
+      {"last year", {january - 365 * D, january}},
+      {"今年", {january, kNow}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window(c.query), c.expected) << c.query;
+
+  const int64_t a_monday = midnight(20801);  // 2026-12-14
+  EXPECT_EQ(window("this week", a_monday, a_monday + D / 2), (TimeWindow{a_monday, a_monday + D / 2}));
+  const int64_t mid_january = midnight(20468);  // 2026-01-15
+  EXPECT_EQ(window("last month", mid_january), (TimeWindow{mid_january - 14 * D - 31 * D, mid_january - 14 * D}));
+  const int64_t march_2025 = midnight(20157);  // 2025-03-10: after the leap year 2024
+  EXPECT_EQ(window("previous month", march_2025), (TimeWindow{march_2025 - 9 * D - 28 * D, march_2025 - 9 * D}));
+  EXPECT_EQ(window("last year", march_2025), (TimeWindow{march_2025 - 68 * D - 366 * D, march_2025 - 68 * D}));
+  EXPECT_EQ(window("today", T, T), (TimeWindow{T, T}));
+}
+
+TEST(CivilFromDays, KnownDates) {
+  EXPECT_EQ(civil_from_days(0), (CivilDate{1970, 1, 1, 0, 3}));
+  EXPECT_EQ(civil_from_days(20804), (CivilDate{2026, 12, 17, 350, 3}));
+  EXPECT_EQ(civil_from_days(19783), (CivilDate{2024, 3, 1, 60, 4}));
+  EXPECT_EQ(civil_from_days(-1), (CivilDate{1969, 12, 31, 364, 2}));
+  EXPECT_EQ(civil_from_days(-719'468), (CivilDate{0, 3, 1, 60, 2}));
+}
+
+TEST(ParseNumber, DigitsAndKanji) {
+  const struct {
+    std::u32string run;
+    std::optional<int64_t> expected;
+  } cases[] = {
+      {U"", std::nullopt},   {U"7", 7},     {U"0", 0},          {U"9999", 9999},     {U"12345", std::nullopt},
+      {U"十", 10},           {U"三", 3},    {U"十三", 13},      {U"二十", 20},       {U"九十九", 99},
+      {U"十十", std::nullopt}, {U"3十", std::nullopt}, {U"二十十", std::nullopt}, {U"一二三四", std::nullopt},
+      {U"二三", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_number(c.run), c.expected);
+}
+
+TEST(VisualRecall, ScreenCuesAndScreenWordsWithATime) {
+  EXPECT_TRUE(query_wants_visual_recall("What was on my screen", kNow, Y, T));
+  EXPECT_TRUE(query_wants_visual_recall("show me the app I used yesterday", kNow, Y, T));
+  EXPECT_FALSE(query_wants_visual_recall("show me the app", kNow, Y, T));
+  EXPECT_FALSE(query_wants_visual_recall("the apps I used yesterday", kNow, Y, T));
+  EXPECT_TRUE(query_asks_about_screen("I was LOOKING AT a chart"));
+  EXPECT_FALSE(query_asks_about_screen("onscreen"));
+}
+
+TEST(EvidenceSourceLabel, ExactLookup) {
+  EXPECT_EQ(evidence_source_label("gmail"), "mail");
+  EXPECT_EQ(evidence_source_label("screen_ocr"), "screen text");
+  EXPECT_EQ(evidence_source_label("Gmail"), "Gmail");
+  EXPECT_EQ(evidence_source_label(""), "");
+}
+
+}  // namespace
+}  // namespace ombrix_memory::search::filtering
