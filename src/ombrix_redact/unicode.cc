@@ -44,6 +44,17 @@ Decoded decode_before(std::string_view text, size_t pos) {
   return {kInvalidByte, 1};
 }
 
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const Decoded decoded = decode_at(text, at);
+    out.push_back(decoded.code_point);
+    at += decoded.length;
+  }
+  return out;
+}
+
 void append_utf8(std::string& out, char32_t code_point) {
   utf8proc_uint8_t bytes[4];
   const utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code_point), bytes);

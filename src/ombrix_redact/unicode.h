@@ -46,6 +46,9 @@ size_t skip_while(std::string_view text, size_t pos, Predicate keep) {
   return pos;
 }
 
+// The characters of `text` in order, invalid bytes as kInvalidByte.
+std::u32string code_points(std::string_view text);
+
 // Appends the UTF-8 encoding of a valid code point.
 void append_utf8(std::string& out, char32_t code_point);
 

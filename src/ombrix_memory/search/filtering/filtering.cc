@@ -42,17 +42,6 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
   return std::ranges::any_of(phrases, [&](std::string_view phrase) { return text.find(phrase) != text.npos; });
 }
 
-std::u32string code_points(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    const auto decoded = ombrix_redact::unicode::decode_at(text, at);
-    out.push_back(decoded.code_point);
-    at += decoded.length;
-  }
-  return out;
-}
-
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -96,7 +85,7 @@ std::optional<TimeWindow> query_time_window(std::string_view query, int64_t now_
   }
   if (has_word(text, {"yesterday"}) || contains_any(text, {"昨日", "きのう"})) return TimeWindow{yesterday, today};
 
-  const std::u32string characters = code_points(text);
+  const std::u32string characters = ombrix_redact::unicode::code_points(text);
   std::optional<int64_t> days_ago = count_before(characters, {U"日前"});
   if (!days_ago) days_ago = count_before(characters, {U" days ago", U" day ago"});
   if (in_day_range(days_ago)) return TimeWindow{today - *days_ago * kDayMs, today - *days_ago * kDayMs + kDayMs};

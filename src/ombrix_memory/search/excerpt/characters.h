@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrix_memory::search::excerpt {
+
+// A UTF-8 text as characters, with the byte offset each starts at, so a range
+// of characters maps back to the exact bytes (invalid bytes included).
+struct Characters {
+  std::u32string code_points;
+  std::vector<size_t> byte_offsets;  // one per character, then the text's size
+
+  explicit Characters(std::string_view text);
+};
+
+// The case-folded copy excerpts match on: one character for each character of
+// `text`, so positions carry over.
+std::u32string fold(std::u32string_view text);
+
+}  // namespace ombrix_memory::search::excerpt
