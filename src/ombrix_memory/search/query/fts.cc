@@ -4,18 +4,14 @@
 
 namespace ombrix_memory::search::query {
 
-namespace {
-
-void append_phrase(std::string& out, std::string_view word) {
+void append_phrase(std::string& out, std::string_view text) {
   out.push_back('"');
-  for (char c : word) {
+  for (char c : text) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
   }
   out.push_back('"');
 }
-
-}  // namespace
 
 std::vector<std::string> lexical_terms(std::string_view query) {
   std::vector<std::string> labels;

@@ -18,4 +18,8 @@ std::vector<std::string> lexical_terms(std::string_view query);
 // run no full-text query.
 std::optional<std::string> fts_query(std::string_view query);
 
+// Appends `text` as one FTS5 phrase: in double quotes, its own doubled, so no
+// character in it can act as query syntax.
+void append_phrase(std::string& out, std::string_view text);
+
 }  // namespace ombrix_memory::search::query

@@ -1,0 +1,224 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <compare>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "ombrix_memory/search/entity_boosts.h"
+#include "ombrix_memory/search/events.h"
+#include "ombrix_memory/search/query/fts.h"
+#include "ombrix_memory/search/terms/bm25.h"
+#include "ombrix_memory/search/terms/concepts.h"
+#include "ombrix_memory/search/terms/match_text.h"
+#include "ombrix_memory/search/terms/normalize.h"
+
+namespace ombrix_memory::search::events {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSqliteInterrupt = 9;
+
+uint64_t micros_since(Clock::time_point start) {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
+
+std::string all_grams(const std::vector<std::string>& grams) {
+  std::string expression;
+  for (const std::string& gram : grams) {
+    if (!expression.empty()) expression += " AND ";
+    query::append_phrase(expression, gram);
+  }
+  return expression;
+}
+
+struct IdRange {
+  int64_t low = std::numeric_limits<int64_t>::min();
+  int64_t high = std::numeric_limits<int64_t>::max();
+};
+
+// The ids bracketing the window's events; none when the window holds no event.
+std::expected<std::optional<IdRange>, sqlite::SqliteError> id_range(sqlite::Connection& db,
+                                                                    const std::optional<Window>& window) {
+  if (!window) return IdRange{};
+  return db.query_row(
+      "SELECT min(id), max(id) FROM event_log WHERE ts >= ?1 AND ts < ?2",
+      [](const sqlite::Statement& row) -> std::expected<std::optional<IdRange>, sqlite::SqliteError> {
+        auto low = row.column_optional_int64(0);
+        if (!low) return std::unexpected(low.error());
+        auto high = row.column_optional_int64(1);
+        if (!high) return std::unexpected(high.error());
+        if (!*low || !*high) return std::nullopt;
+        return IdRange{**low, **high};
+      },
+      window->from_ms, window->to_ms);
+}
+
+std::expected<int64_t, sqlite::SqliteError> single_integer(sqlite::Connection& db, std::string_view sql) {
+  return db.query_row(sql, [](const sqlite::Statement& row) -> std::expected<int64_t, sqlite::SqliteError> {
+    auto value = row.column_optional_int64(0);
+    if (!value) return std::unexpected(value.error());
+    return value->value_or(0);
+  });
+}
+
+// Both lanes of one concept merged: the trigram phrase of its word and the
+// conjunction of its grams.
+std::expected<Postings, sqlite::SqliteError> concept_postings(sqlite::Connection& db, const terms::Concept& wanted,
+                                                              bool gram_lane, const IdRange& range,
+                                                              const std::optional<Window>& window,
+                                                              const std::optional<std::set<int64_t>>& admitted) {
+  Postings merged;
+  const auto add = [&](Index index, const std::string& expression) -> std::expected<void, sqlite::SqliteError> {
+    auto lane = read_postings(db, index, expression, range.low, range.high, window);
+    if (!lane) return std::unexpected(lane.error());
+    merged.ids.insert(merged.ids.end(), lane->ids.begin(), lane->ids.end());
+    merged.raw_count += lane->raw_count;
+    merged.complete = merged.complete && lane->complete;
+    return {};
+  };
+  if (wanted.word) {
+    std::string expression;
+    query::append_phrase(expression, *wanted.word);
+    if (auto done = add(Index::Trigram, expression); !done) return std::unexpected(done.error());
+  }
+  if (gram_lane && !wanted.grams.empty()) {
+    if (auto done = add(Index::Grams, all_grams(wanted.grams)); !done) return std::unexpected(done.error());
+  }
+  if (merged.ids.size() >= 2) {
+    std::ranges::sort(merged.ids, std::greater<>());
+    const auto [first, last] = std::ranges::unique(merged.ids);
+    merged.ids.erase(first, last);
+  }
+  if (admitted) std::erase_if(merged.ids, [&](int64_t id) { return !admitted->contains(id); });
+  return merged;
+}
+
+// A capped list stands for at least twice the cap: common enough to weigh little.
+double document_frequency(const Postings& postings) {
+  if (postings.complete) return static_cast<double>(postings.raw_count);
+  return 2.0 * static_cast<double>(std::max<uint64_t>(postings.raw_count, kPostingCap));
+}
+
+double candidate_weight(double df, double corpus) {
+  const double idf = std::log(1.0 + (corpus - df + 0.5) / (df + 0.5));
+  return std::isnan(idf) ? 0.01 : std::max(idf, 0.01);
+}
+
+bool inside(const std::optional<Window>& window, int64_t ts) {
+  return !window || (window->from_ms <= ts && ts < window->to_ms);
+}
+
+void log_terms(size_t concepts, size_t capped) {
+  const std::string line = "[memory] terms=" + std::to_string(concepts) + " capped_terms=" + std::to_string(capped) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
+std::expected<EventSearchResult, sqlite::SqliteError> search_events_inner(
+    sqlite::Connection& db, std::string_view query, const std::optional<Window>& window, size_t limit,
+    const std::optional<std::set<int64_t>>& admitted, const Checkpoint& checkpoint) {
+  EventSearchResult result;
+  const std::vector<terms::Concept> concepts = terms::query_concepts(query);
+  if (concepts.empty() || (admitted && admitted->empty())) return result;
+
+  auto range = id_range(db, window);
+  if (!range) return std::unexpected(range.error());
+  if (!*range) return result;
+  auto gram_tables =
+      single_integer(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'event_grams_fts'");
+  if (!gram_tables) return std::unexpected(gram_tables.error());
+
+  std::vector<Postings> lists;
+  lists.reserve(concepts.size());
+  for (const terms::Concept& wanted : concepts) {
+    if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+    const auto started = Clock::now();
+    auto postings = concept_postings(db, wanted, *gram_tables > 0, **range, window, admitted);
+    if (!postings) return std::unexpected(postings.error());
+    result.postings_us += micros_since(started);
+    result.posting_rows += postings->raw_count;
+    lists.push_back(std::move(*postings));
+  }
+  const bool postings_complete = std::ranges::all_of(lists, &Postings::complete);
+  log_terms(lists.size(), static_cast<size_t>(std::ranges::count(lists, false, &Postings::complete)));
+
+  std::vector<std::unordered_set<int64_t>> sets;
+  sets.reserve(lists.size());
+  for (const Postings& postings : lists) sets.emplace_back(postings.ids.begin(), postings.ids.end());
+
+  auto largest_id = single_integer(db, "SELECT max(id) FROM event_log");
+  if (!largest_id) return std::unexpected(largest_id.error());
+  const double corpus = static_cast<double>(std::max<int64_t>(*largest_id, 1));
+  std::vector<double> frequencies;
+  std::vector<double> weights;
+  for (const Postings& postings : lists) {
+    frequencies.push_back(document_frequency(postings));
+    weights.push_back(candidate_weight(frequencies.back(), corpus));
+  }
+
+  if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+  auto ranking_started = Clock::now();
+  const std::vector<int64_t> candidates = candidate_ids(lists, sets, weights);
+  uint64_t rank_us = micros_since(ranking_started);
+
+  const auto hydrate_started = Clock::now();
+  auto hydrated = hydrate(db, candidates);
+  if (!hydrated) return std::unexpected(hydrated.error());
+  result.hydrate_us = micros_since(hydrate_started);
+  result.hydrated_rows = hydrated->rows.size();
+  for (const EventRow& row : hydrated->rows) {
+    result.hydrated_bytes += row.content.size() + (row.window_title ? row.window_title->size() : 0);
+  }
+
+  ranking_started = Clock::now();
+  std::vector<std::pair<int64_t, terms::MatchText>> texts;
+  texts.reserve(hydrated->rows.size());
+  double total_length = 0;
+  for (const EventRow& row : hydrated->rows) {
+    if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+    if (!inside(window, row.ts)) continue;
+    terms::MatchText text(row.window_title.value_or(""), row.content);
+    total_length += static_cast<double>(terms::char_count(text.title()) + text.length());
+    texts.emplace_back(row.id, std::move(text));
+  }
+  const double average_length = texts.empty() ? 1.0 : total_length / static_cast<double>(texts.size());
+  rank_us += micros_since(ranking_started);
+
+  std::vector<double> boosts(concepts.size(), 1.0);
+  if (!admitted) {
+    const auto boost_started = Clock::now();
+    auto found = entity_boosts_inner(db, concepts);
+    if (!found) return std::unexpected(found.error());
+    boosts = std::move(*found);
+    result.boost_us = micros_since(boost_started);
+  }
+
+  ranking_started = Clock::now();
+  terms::Scorer scorer(query, concepts, frequencies, corpus, average_length);
+  const std::span<double> idf = scorer.idf();
+  for (size_t i = 0; i < std::min(idf.size(), boosts.size()); ++i) {
+    idf[i] *= std::isnan(boosts[i]) ? 0.0 : std::max(boosts[i], 0.0);
+  }
+  for (auto& [id, text] : texts) {
+    if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+    const double score = scorer.score(text);
+    if (score > 0) result.hits.push_back({id, score});
+  }
+  std::ranges::sort(result.hits, [](const EventHit& a, const EventHit& b) {
+    if (const auto order = std::strong_order(a.score, b.score); order != 0) return order > 0;
+    return a.event_id > b.event_id;
+  });
+  if (result.hits.size() > limit) result.hits.resize(limit);
+  result.rank_us = rank_us + micros_since(ranking_started);
+
+  if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+  result.complete = postings_complete && hydrated->complete;
+  if (admitted && !result.complete) return std::unexpected(sqlite::SqliteError::failure(kSqliteInterrupt, ""));
+  for (EventHit& hit : result.hits) hit.score = -hit.score;
+  return result;
+}
+
+}  // namespace ombrix_memory::search::events
