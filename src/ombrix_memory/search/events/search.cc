@@ -13,6 +13,7 @@
 #include "ombrix_memory/search/terms/concepts.h"
 #include "ombrix_memory/search/terms/match_text.h"
 #include "ombrix_memory/search/terms/normalize.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::search::events {
 namespace {
@@ -22,6 +23,22 @@ constexpr int kSqliteInterrupt = 9;
 
 uint64_t micros_since(Clock::time_point start) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+}
+
+// Japanese text often writes Latin letters and digits full-width (ＡＰＩ, １５０).
+// The trigram index holds the text as captured and does not fold widths, so a
+// word typed in ASCII is also looked for in its full-width spelling; the
+// scorer compares normalised text, where the two are equal.
+std::string trigram_expression(std::string_view word) {
+  std::string expression;
+  query::append_phrase(expression, word);
+  if (std::ranges::all_of(word, [](char c) { return c > 0x20 && c < 0x7F; })) {
+    std::string wide;
+    for (const char c : word) ombrix_redact::unicode::append_utf8(wide, 0xFF01 + static_cast<char32_t>(c - 0x21));
+    expression += " OR ";
+    query::append_phrase(expression, wide);
+  }
+  return expression;
 }
 
 std::string all_grams(const std::vector<std::string>& grams) {
@@ -79,9 +96,7 @@ std::expected<Postings, sqlite::SqliteError> concept_postings(sqlite::Connection
     return {};
   };
   if (wanted.word) {
-    std::string expression;
-    query::append_phrase(expression, *wanted.word);
-    if (auto done = add(Index::Trigram, expression); !done) return std::unexpected(done.error());
+    if (auto done = add(Index::Trigram, trigram_expression(*wanted.word)); !done) return std::unexpected(done.error());
   }
   if (gram_lane && !wanted.grams.empty()) {
     if (auto done = add(Index::Grams, all_grams(wanted.grams)); !done) return std::unexpected(done.error());
