@@ -1,5 +1,7 @@
 #include "ombrix_core/daemon/db.h"
 
+#include <limits>
+
 #include "ombrix_core/local_time.h"
 #include "ombrix_memory/connection_setup.h"
 #include "ombrix_memory/due.h"
@@ -25,9 +27,15 @@ std::optional<int64_t> total_changes(Connection& connection) {
 Db::Db(SharedConnection main, Clock clock)
     : main_(std::move(main)),
       fusion_rows_cache_(std::make_shared<FusionRowsCache>(main_)),
+      host_bookkeeping_(std::make_shared<dream_cycle::HostBookkeeping>()),
       wipe_gate_(std::make_shared<std::mutex>()),
       clock_(std::make_shared<const Clock>(std::move(clock))),
       health_(std::make_shared<memory_health::MemoryHealth>([clock = clock_] { return (*clock)(); })),
+      erase_state_(std::make_shared<EraseState>()),
+      review_drain_ms_(std::make_shared<std::atomic<int64_t>>(std::numeric_limits<int64_t>::min())),
+      harness_record_(std::make_shared<Guarded<metrics::HarnessCounters>>()),
+      capture_status_(std::make_shared<Guarded<std::optional<recall::CaptureStatus>>>()),
+      analytics_(std::make_shared<OnceSlot<analytics::AnalyticsHandle>>()),
       dream_outcome_path_(std::make_shared<std::optional<std::filesystem::path>>()),
       visual_recall_settings_path_(std::make_shared<std::optional<std::filesystem::path>>()),
       hot_(std::make_shared<HotShared>()),
@@ -118,6 +126,11 @@ Db Db::with_dream_outcome_path(std::optional<std::filesystem::path> path) && {
 
 Db Db::with_visual_recall_settings_path(std::optional<std::filesystem::path> path) && {
   *visual_recall_settings_path_ = std::move(path);
+  return std::move(*this);
+}
+
+Db Db::with_bus(bus::Bus bus) && {
+  bus_ = std::move(bus);
   return std::move(*this);
 }
 

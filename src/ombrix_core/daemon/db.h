@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -13,12 +14,19 @@
 #include <type_traits>
 #include <vector>
 
+#include "ombrix_core/analytics.h"
+#include "ombrix_core/bus.h"
 #include "ombrix_core/daemon/dream_cycle.h"
+#include "ombrix_core/daemon/dream_cycle/host_bookkeeping.h"
+#include "ombrix_core/daemon/erase_state.h"
 #include "ombrix_core/db_sink.h"
 #include "ombrix_core/daemon/fusion_rows_cache.h"
 #include "ombrix_core/daemon/hot.h"
 #include "ombrix_core/daemon/locked_connection.h"
+#include "ombrix_core/daemon/once_slot.h"
+#include "ombrix_core/daemon/recall.h"
 #include "ombrix_core/memory_health.h"
+#include "ombrix_core/metrics/harness_counters.h"
 #include "ombrix_memory/db_key.h"
 #include "ombrix_memory/error.h"
 #include "ombrix_memory/sqlite/connection.h"
@@ -81,6 +89,8 @@ class Db {
   Db with_extract_read_connection(ombrix_memory::sqlite::Connection connection) &&;
   Db with_dream_outcome_path(std::optional<std::filesystem::path> path) &&;
   Db with_visual_recall_settings_path(std::optional<std::filesystem::path> path) &&;
+  // Copies made before the bus is attached publish nothing.
+  Db with_bus(bus::Bus bus) &&;
 
   // Reader copies: this handle with a read connection as its main connection,
   // or a plain copy when that reader is absent.
@@ -149,6 +159,20 @@ class Db {
     return *visual_recall_settings_path_;
   }
 
+  // State that other areas keep beside the database, shared by every copy.
+  dream_cycle::HostBookkeeping& host_bookkeeping() const { return *host_bookkeeping_; }
+  EraseState& erase_state() const { return *erase_state_; }
+  // When the dream cycle's hourly review last finished (unix ms); the lowest
+  // value until the first one of this process does.
+  std::atomic<int64_t>& review_drain_ms() const { return *review_drain_ms_; }
+  Guarded<metrics::HarnessCounters>& harness_record() const { return *harness_record_; }
+  Guarded<std::optional<recall::CaptureStatus>>& capture_status_cell() const { return *capture_status_; }
+  // The desktop's analytics handle, once it was handed over after start-up.
+  std::optional<analytics::AnalyticsHandle> analytics_handle() const { return analytics_->get(); }
+  // Takes the first handle offered; false, keeping that one, for any later offer.
+  bool set_analytics_handle(analytics::AnalyticsHandle handle) const { return analytics_->set(std::move(handle)); }
+  const std::optional<bus::Bus>& bus() const { return bus_; }
+
  private:
   Db(SharedConnection main, Clock clock);
   Db reader_copy(const SharedConnection& reader) const;
@@ -170,6 +194,7 @@ class Db {
 
   SharedConnection main_;
   std::shared_ptr<FusionRowsCache> fusion_rows_cache_;
+  std::shared_ptr<dream_cycle::HostBookkeeping> host_bookkeeping_;
   SharedConnection meeting_audit_;
   SharedConnection recall_reader_;
   SharedConnection context_reader_;
@@ -179,6 +204,12 @@ class Db {
   std::shared_ptr<std::mutex> wipe_gate_;
   std::shared_ptr<const Clock> clock_;
   std::shared_ptr<memory_health::MemoryHealth> health_;
+  std::shared_ptr<EraseState> erase_state_;
+  std::shared_ptr<std::atomic<int64_t>> review_drain_ms_;
+  std::shared_ptr<Guarded<metrics::HarnessCounters>> harness_record_;
+  std::shared_ptr<Guarded<std::optional<recall::CaptureStatus>>> capture_status_;
+  std::shared_ptr<OnceSlot<analytics::AnalyticsHandle>> analytics_;
+  std::optional<bus::Bus> bus_;
   std::shared_ptr<std::optional<std::filesystem::path>> dream_outcome_path_;
   std::shared_ptr<std::optional<std::filesystem::path>> visual_recall_settings_path_;
   std::shared_ptr<HotShared> hot_;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -281,6 +282,77 @@ TEST_F(DbTest, SinksWriteThroughTheHandlesConnectionAndAReaderCopysSinksAreRefus
     return c.query_row("SELECT count(*) FROM traceability_log", [](const Statement& row) { return row.column_int64(0); });
   });
   EXPECT_EQ(rows.value_or(-1), 1);
+}
+
+TEST_F(DbTest, AFreshHandleHoldsNoStateOfOtherAreas) {
+  dream_cycle::HostBookkeeping& host = db->host_bookkeeping();
+  EXPECT_TRUE(host.host_cycles.lock().get().empty());
+  EXPECT_TRUE(host.frozen_source_digests.lock().get().empty());
+  EXPECT_TRUE(host.host_lanes.lock().get().empty());
+  EXPECT_EQ(db->erase_state().erase_generation.load(), 0u);
+  EXPECT_EQ(db->erase_state().dictation_erase_generation.load(), 0u);
+  EXPECT_TRUE(db->erase_state().frame_cap_reached.load()) << "left for the first frame store to settle";
+  EXPECT_EQ(db->review_drain_ms().load(), std::numeric_limits<int64_t>::min()) << "a review is due at once";
+  EXPECT_FALSE(db->harness_record().lock().get().tool_loop);
+  EXPECT_FALSE(db->harness_record().lock().get().compression);
+  EXPECT_FALSE(db->capture_status_cell().lock().get());
+  EXPECT_FALSE(db->analytics_handle());
+  EXPECT_FALSE(db->bus());
+}
+
+TEST_F(DbTest, CopiesAndReaderCopiesShareTheStateOfOtherAreas) {
+  Db handle = Db(*db).with_lookup_read_connection(open_keyed());
+  Db reader = handle.lookup_reader();
+  Db copy = handle;
+
+  reader.host_bookkeeping().host_cycles.lock().get().insert("cycle-1");
+  reader.host_bookkeeping().frozen_source_digests.lock().get().emplace("cycle-1", std::string(64, 'a'));
+  copy.host_bookkeeping().host_lanes.lock().get()["loops_consolidate"]["loops"].event_ids = {5, 3, 5};
+  reader.erase_state().erase_generation.fetch_add(1);
+  reader.erase_state().dictation_erase_generation.fetch_add(1);
+  reader.erase_state().frame_cap_reached.store(false);
+  copy.review_drain_ms().store(kNow);
+  reader.harness_record().lock().get().compression = metrics::CompressionCounters{.pre_tokens = 900,
+                                                                                  .post_tokens = 300,
+                                                                                  .dropped = 2,
+                                                                                  .enabled = true};
+  copy.capture_status_cell().lock().get() = recall::CaptureStatus{.reported_at_ms = 7, .paused_url = true};
+  ASSERT_TRUE(reader.set_analytics_handle(analytics::AnalyticsHandle(true)));
+
+  dream_cycle::HostBookkeeping& host = handle.host_bookkeeping();
+  EXPECT_THAT(host.host_cycles.lock().get(), ::testing::ElementsAre("cycle-1"));
+  EXPECT_EQ(host.frozen_source_digests.lock().get().at("cycle-1"), std::string(64, 'a'));
+  EXPECT_THAT(host.host_lanes.lock().get().at("loops_consolidate").at("loops").event_ids,
+              ::testing::ElementsAre(5, 3, 5));
+  EXPECT_EQ(handle.erase_state().erase_generation.load(), 1u);
+  EXPECT_EQ(handle.erase_state().dictation_erase_generation.load(), 1u);
+  EXPECT_FALSE(handle.erase_state().frame_cap_reached.load());
+  EXPECT_EQ(handle.review_drain_ms().load(), kNow);
+  ASSERT_TRUE(handle.harness_record().lock().get().compression);
+  EXPECT_EQ(handle.harness_record().lock().get().compression->post_tokens, 300u);
+  auto status = handle.capture_status_cell().lock().get();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->reported_at_ms, 7u);
+  EXPECT_TRUE(status->paused_url);
+  ASSERT_TRUE(db->analytics_handle()) << "the copy this handle was made from shares the slot too";
+  EXPECT_TRUE(db->analytics_handle()->opted_out());
+}
+
+TEST_F(DbTest, TheAnalyticsSlotKeepsTheFirstHandleAndRefusesAnother) {
+  Db copy = *db;
+  ASSERT_TRUE(db->set_analytics_handle(analytics::AnalyticsHandle(true)));
+  EXPECT_FALSE(copy.set_analytics_handle(analytics::AnalyticsHandle(false)));
+  ASSERT_TRUE(copy.analytics_handle());
+  EXPECT_TRUE(copy.analytics_handle()->opted_out()) << "the first handle stays";
+}
+
+TEST_F(DbTest, ABusAttachedByTheBuilderReachesLaterCopiesOnly) {
+  Db earlier = *db;
+  Db attached = Db(*db).with_bus(bus::Bus(64));
+  Db later = attached.lookup_reader();
+  EXPECT_FALSE(earlier.bus());
+  ASSERT_TRUE(later.bus());
+  EXPECT_EQ(later.bus()->capacity(), 64u);
 }
 
 TEST(SlowWait, ThresholdIsTwoHundredFiftyMilliseconds) {
