@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ombrix_memory/calendar/reads.h"
-#include "ombrix_memory/calendar/trim.h"
+#include "ombrix_memory/calendar/text.h"
 
 namespace ombrix_memory::calendar {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "ombrix_memory/calendar/attendees.h"
-#include "ombrix_memory/calendar/trim.h"
+#include "ombrix_memory/calendar/text.h"
 
 namespace ombrix_memory::calendar {
 

@@ -1,4 +1,4 @@
-#include "ombrix_memory/calendar/trim.h"
+#include "ombrix_memory/calendar/text.h"
 
 #include "ombrix_redact/unicode.h"
 
@@ -21,6 +21,22 @@ std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const unicode::Decoded c = unicode::decode_at(text, pos);
+    if (c.code_point == unicode::kInvalidByte) {
+      out.push_back(text[pos]);
+    } else {
+      const unicode::LowerCase lowered = unicode::lower_full(c.code_point);
+      for (size_t i = 0; i < lowered.size; ++i) unicode::append_utf8(out, lowered.code_points[i]);
+    }
+    pos += c.length;
   }
   return out;
 }
