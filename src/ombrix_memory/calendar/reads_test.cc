@@ -57,11 +57,13 @@ TEST_F(CalendarReadsTest, AgendaOverlapsEachWindowAndLeavesOutDeclinedEvents) {
   add_occurrence(db_, "all-day-before", -24 * 60 * kMinute, 0, {}, true);
   const int64_t declined = add_occurrence(db_, "declined", kTen, kTen + 30 * kMinute, kDeclinedByMe);
   add_occurrence(db_, "other-source", kTen, kTen + 30 * kMinute, {}, false, "x", "outlook");
+  const int64_t garbled = add_occurrence(db_, "garbled", kTen + 40 * kMinute, kTen + 50 * kMinute);
+  run(db_, "UPDATE calendar_occurrences SET attendees = 'not json' WHERE id = ?1", garbled);
 
   auto agenda = agenda_with_ids(db_, window, std::nullopt);
   ASSERT_TRUE(agenda) << agenda.error().to_string();
-  EXPECT_EQ(ids(*agenda), (std::vector<int64_t>{all_day, inside}));
-  EXPECT_EQ(agenda_count_with_ids(db_, window, std::nullopt).value(), 2u);
+  EXPECT_EQ(ids(*agenda), (std::vector<int64_t>{all_day, inside, garbled}));
+  EXPECT_EQ(agenda_count_with_ids(db_, window, std::nullopt).value(), 3u);
 
   const std::string only_inside = "[" + std::to_string(inside) + "," + std::to_string(declined) + "]";
   EXPECT_EQ(ids(agenda_with_ids(db_, window, only_inside).value()), std::vector<int64_t>{inside});
@@ -69,7 +71,7 @@ TEST_F(CalendarReadsTest, AgendaOverlapsEachWindowAndLeavesOutDeclinedEvents) {
 
   auto upcoming_list = upcoming(db_, kTen - 1, kTen + 60 * kMinute);
   ASSERT_TRUE(upcoming_list);
-  EXPECT_EQ(ids(*upcoming_list), (std::vector<int64_t>{declined, inside}));
+  EXPECT_EQ(ids(*upcoming_list), (std::vector<int64_t>{declined, inside, garbled}));
 }
 
 TEST_F(CalendarReadsTest, AgendaLimitIsClampedBetweenOneAndTwoHundred) {
