@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ombrix_memory::calendar {
+
+// The text without Unicode white space at either end.
+std::string_view trim(std::string_view text);
+
+// ASCII letters lowered, every other byte kept: the folding SQLite's lower() does.
+std::string ascii_lower(std::string_view text);
+
+// Every character fully lower-cased; invalid UTF-8 bytes kept as they are.
+std::string lower(std::string_view text);
+
+}  // namespace ombrix_memory::calendar

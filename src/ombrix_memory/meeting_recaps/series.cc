@@ -1,0 +1,128 @@
+#include "ombrix_memory/meeting_recaps/series.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ombrix_memory/calendar/names.h"
+#include "ombrix_memory/calendar/reads.h"
+#include "ombrix_memory/calendar/text.h"
+
+namespace ombrix_memory::meeting_recaps {
+
+namespace {
+
+struct SeriesKey {
+  std::optional<std::string> title;
+  int64_t started_at = 0;
+  std::optional<int64_t> occurrence_id;
+};
+
+struct Candidate {
+  int64_t session_id = 0;
+  int64_t occurrence_id = 0;
+};
+
+// The invited addresses of an occurrence other than the user's, trimmed and
+// lower-cased; none when the occurrence is gone.
+std::expected<std::optional<std::vector<std::string>>, sqlite::SqliteError> invited(
+    sqlite::Connection& connection, int64_t occurrence_id, const std::optional<std::string>& self) {
+  auto occurrence = calendar::get(connection, occurrence_id);
+  if (!occurrence) return std::unexpected(occurrence.error());
+  if (!*occurrence) return std::optional<std::vector<std::string>>();
+  std::vector<std::string> addresses;
+  for (const auto& attendee : (*occurrence)->attendees) {
+    if (attendee.is_self || !attendee.email) continue;
+    std::string address = calendar::lower(calendar::trim(*attendee.email));
+    if (address.empty() || address == self) continue;
+    addresses.push_back(std::move(address));
+  }
+  return std::optional(std::move(addresses));
+}
+
+bool share_an_address(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return std::ranges::any_of(a, [&](const std::string& x) { return std::ranges::find(b, x) != b.end(); });
+}
+
+std::expected<std::optional<SeriesKey>, sqlite::SqliteError> series_key(sqlite::Connection& connection,
+                                                                        int64_t session_id) {
+  auto key = connection.query_row(
+      "SELECT title, started_at, calendar_occurrence_id FROM sessions WHERE id = ?1",
+      [](const sqlite::Statement& row) -> std::expected<SeriesKey, sqlite::SqliteError> {
+        auto title = row.column_optional_text(0);
+        if (!title) return std::unexpected(title.error());
+        auto started_at = row.column_int64(1);
+        if (!started_at) return std::unexpected(started_at.error());
+        auto occurrence = row.column_optional_int64(2);
+        if (!occurrence) return std::unexpected(occurrence.error());
+        return SeriesKey{std::move(*title), *started_at, *occurrence};
+      },
+      session_id);
+  if (key) return std::optional(std::move(*key));
+  if (key.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<SeriesKey>();
+  return std::unexpected(key.error());
+}
+
+std::expected<std::vector<Candidate>, sqlite::SqliteError> earlier_namesakes(sqlite::Connection& connection,
+                                                                             int64_t session_id,
+                                                                             const SeriesKey& key) {
+  auto statement = connection.prepare(
+      "SELECT s.id, s.calendar_occurrence_id FROM sessions s JOIN meeting_recaps r ON r.session_id = s.id "
+      "WHERE s.id != ?1 AND s.started_at < ?2 AND s.calendar_occurrence_id IS NOT NULL "
+      "AND LOWER(TRIM(s.title)) = LOWER(TRIM(?3)) ORDER BY s.started_at DESC, s.id DESC LIMIT ?4");
+  if (!statement) return std::unexpected(statement.error());
+  if (auto bound = statement->bind_all(session_id, key.started_at, *key.title, kSeriesCandidates); !bound) {
+    return std::unexpected(bound.error());
+  }
+  std::vector<Candidate> candidates;
+  while (true) {
+    auto stepped = statement->step();
+    if (!stepped) return std::unexpected(stepped.error());
+    if (!*stepped) return candidates;
+    auto id = statement->column_int64(0);
+    if (!id) return std::unexpected(id.error());
+    auto occurrence = statement->column_int64(1);
+    if (!occurrence) return std::unexpected(occurrence.error());
+    candidates.push_back({*id, *occurrence});
+  }
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, sqlite::SqliteError> session_template(sqlite::Connection& connection,
+                                                                                int64_t session_id) {
+  auto chosen = connection.query_row(
+      "SELECT template FROM sessions WHERE id = ?1",
+      [](const sqlite::Statement& row) { return row.column_optional_text(0); }, session_id);
+  if (chosen) return std::move(*chosen);
+  if (chosen.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<std::string>();
+  return std::unexpected(chosen.error());
+}
+
+std::expected<std::optional<int64_t>, sqlite::SqliteError> previous_in_series(sqlite::Connection& connection,
+                                                                              int64_t session_id) {
+  auto self = calendar::self_email(connection);
+  if (!self) return std::unexpected(self.error());
+  if (*self) *self = calendar::lower(calendar::trim(**self));
+
+  auto key = series_key(connection, session_id);
+  if (!key) return std::unexpected(key.error());
+  if (!*key || !(*key)->occurrence_id || !(*key)->title || calendar::trim(*(*key)->title).empty()) {
+    return std::optional<int64_t>();
+  }
+  auto own = invited(connection, *(*key)->occurrence_id, *self);
+  if (!own) return std::unexpected(own.error());
+  if (!*own || (*own)->empty()) return std::optional<int64_t>();
+
+  auto candidates = earlier_namesakes(connection, session_id, **key);
+  if (!candidates) return std::unexpected(candidates.error());
+  for (const Candidate& candidate : *candidates) {
+    auto theirs = invited(connection, candidate.occurrence_id, *self);
+    if (!theirs) return std::unexpected(theirs.error());
+    if (*theirs && share_an_address(**own, **theirs)) return std::optional(candidate.session_id);
+  }
+  return std::optional<int64_t>();
+}
+
+}  // namespace ombrix_memory::meeting_recaps
