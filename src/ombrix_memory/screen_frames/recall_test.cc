@@ -35,7 +35,7 @@ void PrintTo(const HitView& hit, std::ostream* out) {
 class Recall : public FrameMemory {
  protected:
   std::vector<FrameRecallHit> search(std::string_view query, size_t limit, size_t excerpt_chars = 90) {
-    auto hits = search_for_recall(db, query, 0, 10'000, limit, excerpt_chars, describe_window);
+    auto hits = search_for_recall(db_, query, 0, 10'000, limit, excerpt_chars, describe_window);
     EXPECT_TRUE(hits) << hits.error().to_string();
     return hits.value_or(std::vector<FrameRecallHit>{});
   }
@@ -88,7 +88,7 @@ TEST_F(Recall, PrefersTheAccessibilityTextOnATieAndSkipsOtherSourcesInTheRanking
   const int64_t shot = add_frame({.created_at_ms = 50, .event_id = shot_event});
   add_frame({.created_at_ms = 10, .event_id = add_event("capture", "budget review")});
 
-  auto hits = search_for_recall(db, "budget", 0, 10'000, 2, 90, describe_window);
+  auto hits = search_for_recall(db_, "budget", 0, 10'000, 2, 90, describe_window);
   ASSERT_TRUE(hits) << hits.error().to_string();
   EXPECT_EQ(views(*hits), (std::vector<HitView>{{tied, ax, "accessibility"}, {shot, shot_event, "ocr"}}));
   EXPECT_EQ((*hits)[1].source, "user_screenshot");

@@ -21,7 +21,7 @@ constexpr int64_t kDay = 86'400'000;
 class Retention : public FrameMemory {
  protected:
   std::vector<int64_t> expired_ids(int64_t retention_ms, int64_t now_ms) {
-    auto expired = expired_frames(db, retention_ms, now_ms);
+    auto expired = expired_frames(db_, retention_ms, now_ms);
     EXPECT_TRUE(expired) << expired.error().to_string();
     std::vector<int64_t> ids;
     for (const auto& frame : expired.value_or(std::vector<ExpiredFrame>{})) ids.push_back(frame.id);
@@ -37,7 +37,7 @@ TEST_F(Retention, ExpiresFramesFromExactlyOnePeriodOldAndFramesTooFarAhead) {
   };
   for (const Case c : {Case{kDay, kDay}, Case{60'000, 300'000}}) {
     SCOPED_TRACE(c.retention_ms);
-    ombrix_memory::testing::run(db, "DELETE FROM screen_frames");
+    ombrix_memory::testing::run(db_, "DELETE FROM screen_frames");
     const int64_t old = add_frame({.created_at_ms = kNow - c.retention_ms});
     add_frame({.created_at_ms = kNow - c.retention_ms + 1});
     add_frame({.created_at_ms = kNow + c.future_slack_ms});
@@ -60,16 +60,16 @@ TEST_F(Retention, ExpiryDeletesOnlyFramesStillAtTheirListedTimeAndNoEvents) {
   const int64_t ocr = add_event("screen_ocr", "text");
   const int64_t kept_time = add_frame({.created_at_ms = 10, .event_id = ocr});
   const int64_t moved = add_frame({.created_at_ms = 20});
-  auto listed = expired_frames(db, kDay, kNow);
+  auto listed = expired_frames(db_, kDay, kNow);
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->size(), 2u);
-  ombrix_memory::testing::run(db, "UPDATE screen_frames SET created_at_ms = ?2 WHERE id = ?1", moved, kNow);
+  ombrix_memory::testing::run(db_, "UPDATE screen_frames SET created_at_ms = ?2 WHERE id = ?1", moved, kNow);
 
-  EXPECT_EQ(expire_frames(db, *listed), 1);
+  EXPECT_EQ(expire_frames(db_, *listed), 1);
   EXPECT_FALSE(frame_exists(kept_time));
   EXPECT_TRUE(frame_exists(moved));
   EXPECT_TRUE(event_exists(ocr));
-  EXPECT_EQ(expire_frames(db, *listed), 0);
+  EXPECT_EQ(expire_frames(db_, *listed), 0);
 }
 
 }  // namespace

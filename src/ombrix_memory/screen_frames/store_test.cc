@@ -26,7 +26,7 @@ TEST_F(FrameStore, ReadsBackWhatWasStoredWithTheTextsOfItsEvents) {
   const int64_t id = add_frame({.created_at_ms = 4'000, .event_id = ocr, .accessibility_event_id = ax, .size = 123,
                                 .focus = FocusRect{10, 20, 300, 200}});
 
-  auto record = get_by_id(db, id);
+  auto record = get_by_id(db_, id);
   ASSERT_TRUE(record) << record.error().to_string();
   ASSERT_TRUE(record->has_value());
   const FrameSummary& frame = (*record)->summary;
@@ -45,9 +45,9 @@ TEST_F(FrameStore, ReadsBackWhatWasStoredWithTheTextsOfItsEvents) {
   EXPECT_EQ(frame.accessibility_text, "accessibility invoice text");
   EXPECT_EQ(frame.focus, (FocusRect{10, 20, 300, 200}));
   EXPECT_EQ((*record)->bytes, std::vector<uint8_t>(123, 0xFF));
-  EXPECT_EQ(ombrix_memory::testing::scalar_text(db, "SELECT mime FROM screen_frames WHERE id = ?1", id), "image/jpeg");
+  EXPECT_EQ(ombrix_memory::testing::scalar_text(db_, "SELECT mime FROM screen_frames WHERE id = ?1", id), "image/jpeg");
 
-  auto summary = get_summary_by_id(db, id);
+  auto summary = get_summary_by_id(db_, id);
   ASSERT_TRUE(summary && summary->has_value());
   EXPECT_EQ((*summary)->ocr_text, frame.ocr_text);
   EXPECT_EQ((*summary)->focus, frame.focus);
@@ -55,7 +55,7 @@ TEST_F(FrameStore, ReadsBackWhatWasStoredWithTheTextsOfItsEvents) {
 
 TEST_F(FrameStore, AFrameWithoutEventsReadsEmptyTextsAndTheAutomaticSource) {
   const int64_t id = add_frame({.app = std::nullopt});
-  auto summary = get_summary_by_id(db, id);
+  auto summary = get_summary_by_id(db_, id);
   ASSERT_TRUE(summary && summary->has_value());
   EXPECT_EQ((*summary)->app_bundle_id, std::nullopt);
   EXPECT_EQ((*summary)->ocr_text, "");
@@ -63,22 +63,22 @@ TEST_F(FrameStore, AFrameWithoutEventsReadsEmptyTextsAndTheAutomaticSource) {
   EXPECT_EQ((*summary)->accessibility_text, "");
   EXPECT_EQ((*summary)->focus, std::nullopt);
 
-  auto missing = get_by_id(db, id + 1);
+  auto missing = get_by_id(db_, id + 1);
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->has_value());
 }
 
 TEST_F(FrameStore, FocusIsPresentOnlyWhenAllFourValuesAreAndSizesOutOfRangeReadAsZero) {
   const int64_t partial = add_frame({.focus = FocusRect{10, 20, 300, 200}});
-  run(db, "UPDATE screen_frames SET focus_x = NULL WHERE id = ?1", partial);
+  run(db_, "UPDATE screen_frames SET focus_x = NULL WHERE id = ?1", partial);
   const int64_t odd = add_frame({.focus = FocusRect{1, 2, 3, 4}});
-  run(db, "UPDATE screen_frames SET width = -1, height = 4294967296, focus_y = 4294967295, focus_width = -5 WHERE id = ?1",
+  run(db_, "UPDATE screen_frames SET width = -1, height = 4294967296, focus_y = 4294967295, focus_width = -5 WHERE id = ?1",
       odd);
 
-  auto read_partial = get_summary_by_id(db, partial);
+  auto read_partial = get_summary_by_id(db_, partial);
   ASSERT_TRUE(read_partial && read_partial->has_value());
   EXPECT_EQ((*read_partial)->focus, std::nullopt);
-  auto read_odd = get_summary_by_id(db, odd);
+  auto read_odd = get_summary_by_id(db_, odd);
   ASSERT_TRUE(read_odd && read_odd->has_value());
   EXPECT_EQ((*read_odd)->width, 0u);
   EXPECT_EQ((*read_odd)->height, 0u);
@@ -111,11 +111,11 @@ TEST_F(FrameStore, FramesOfThisProgramAreHiddenFromEveryReadButCounted) {
     const int64_t ocr = add_event("screen_ocr", "text");
     const int64_t id = add_frame({.created_at_ms = 5'000, .event_id = ocr, .app = c.app, .size = 10});
     if (!c.visible) ++hidden_count;
-    auto record = get_by_id(db, id);
-    auto summary = get_summary_by_id(db, id);
-    auto listed = list_in_range(db, 5'000, 5'000, 100);
+    auto record = get_by_id(db_, id);
+    auto summary = get_summary_by_id(db_, id);
+    auto listed = list_in_range(db_, 5'000, 5'000, 100);
     const int64_t event_ids[] = {ocr};
-    auto linked = frame_ids_for_events(db, event_ids);
+    auto linked = frame_ids_for_events(db_, event_ids);
     ASSERT_TRUE(record && summary && listed && linked);
     EXPECT_EQ(record->has_value(), c.visible);
     EXPECT_EQ(summary->has_value(), c.visible);
@@ -123,24 +123,24 @@ TEST_F(FrameStore, FramesOfThisProgramAreHiddenFromEveryReadButCounted) {
     EXPECT_EQ(linked->contains(ocr), c.visible);
   }
   const auto n = static_cast<int64_t>(std::size(cases));
-  EXPECT_EQ(stats(db), (FrameStats{n, 5'000, 10 * n}));
-  EXPECT_EQ(hidden_self_stats(db), (FrameStats{hidden_count, 5'000, 10 * hidden_count}));
-  EXPECT_EQ(bytes_in_range(db, 5'000, 5'000), 10 * n);
+  EXPECT_EQ(stats(db_), (FrameStats{n, 5'000, 10 * n}));
+  EXPECT_EQ(hidden_self_stats(db_), (FrameStats{hidden_count, 5'000, 10 * hidden_count}));
+  EXPECT_EQ(bytes_in_range(db_, 5'000, 5'000), 10 * n);
 }
 
 TEST_F(FrameStore, StatsCountEveryFrameFromTheSizeTable) {
-  EXPECT_EQ(stats(db), (FrameStats{0, std::nullopt, 0}));
-  EXPECT_EQ(hidden_self_stats(db), (FrameStats{0, std::nullopt, 0}));
-  EXPECT_EQ(bytes_in_range(db, 0, 100), 0);
+  EXPECT_EQ(stats(db_), (FrameStats{0, std::nullopt, 0}));
+  EXPECT_EQ(hidden_self_stats(db_), (FrameStats{0, std::nullopt, 0}));
+  EXPECT_EQ(bytes_in_range(db_, 0, 100), 0);
 
   add_frame({.created_at_ms = 5, .size = 100});
   const int64_t later = add_frame({.created_at_ms = 3, .size = 250});
-  EXPECT_EQ(stats(db), (FrameStats{2, 3, 350}));
-  EXPECT_EQ(bytes_in_range(db, 3, 4), 250);
-  EXPECT_EQ(bytes_in_range(db, 3, 5), 350);
+  EXPECT_EQ(stats(db_), (FrameStats{2, 3, 350}));
+  EXPECT_EQ(bytes_in_range(db_, 3, 4), 250);
+  EXPECT_EQ(bytes_in_range(db_, 3, 5), 350);
 
-  run(db, "DELETE FROM screen_frames WHERE id = ?1", later);
-  EXPECT_EQ(stats(db), (FrameStats{1, 5, 100}));
+  run(db_, "DELETE FROM screen_frames WHERE id = ?1", later);
+  EXPECT_EQ(stats(db_), (FrameStats{1, 5, 100}));
 }
 
 TEST_F(FrameStore, ListsTheWindowInclusiveNewestFirstUpToTheLimit) {
@@ -150,13 +150,13 @@ TEST_F(FrameStore, ListsTheWindowInclusiveNewestFirstUpToTheLimit) {
   const int64_t last = add_frame({.created_at_ms = 200});
   add_frame({.created_at_ms = 201});
 
-  auto all = list_in_range(db, 100, 200, 10);
+  auto all = list_in_range(db_, 100, 200, 10);
   ASSERT_TRUE(all);
   std::vector<int64_t> ids;
   for (const auto& frame : *all) ids.push_back(frame.id);
   EXPECT_EQ(ids, (std::vector<int64_t>{last, middle, first}));
 
-  auto two = list_in_range(db, 100, 200, 2);
+  auto two = list_in_range(db_, 100, 200, 2);
   ASSERT_TRUE(two);
   EXPECT_EQ(two->size(), 2u);
 }
@@ -173,11 +173,11 @@ TEST_F(FrameStore, EachEventMapsToTheHighestVisibleFrameLinkingIt) {
   add_frame({.event_id = only_own, .app = "ombrix"});
 
   const int64_t asked[] = {shared, ocr_then_ax, only_own, unlinked};
-  auto frames = frame_ids_for_events(db, asked);
+  auto frames = frame_ids_for_events(db_, asked);
   ASSERT_TRUE(frames) << frames.error().to_string();
   EXPECT_EQ(*frames, (std::unordered_map<int64_t, int64_t>{{shared, higher}, {ocr_then_ax, by_accessibility}}));
 
-  auto none = frame_ids_for_events(db, {});
+  auto none = frame_ids_for_events(db_, {});
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 }
@@ -187,17 +187,17 @@ TEST_F(FrameStore, LinksOcrEventOnlyOnceAndReplacesTheScreenTextLink) {
   const int64_t second = add_event("screen_ocr", "b");
   const int64_t id = add_frame({});
 
-  EXPECT_EQ(link_ocr_event(db, id, first), true);
-  EXPECT_EQ(link_ocr_event(db, id, second), false);
-  EXPECT_EQ(ombrix_memory::testing::scalar_int(db, "SELECT event_id FROM screen_frames WHERE id = ?1", id), first);
+  EXPECT_EQ(link_ocr_event(db_, id, first), true);
+  EXPECT_EQ(link_ocr_event(db_, id, second), false);
+  EXPECT_EQ(ombrix_memory::testing::scalar_int(db_, "SELECT event_id FROM screen_frames WHERE id = ?1", id), first);
 
-  EXPECT_EQ(link_screen_text(db, id, first), true);
-  EXPECT_EQ(link_screen_text(db, id, second), true);
-  EXPECT_EQ(ombrix_memory::testing::scalar_int(db, "SELECT screen_text_event_id FROM screen_frames WHERE id = ?1", id),
+  EXPECT_EQ(link_screen_text(db_, id, first), true);
+  EXPECT_EQ(link_screen_text(db_, id, second), true);
+  EXPECT_EQ(ombrix_memory::testing::scalar_int(db_, "SELECT screen_text_event_id FROM screen_frames WHERE id = ?1", id),
             second);
 
-  EXPECT_EQ(link_screen_text(db, id + 1, first), false);
-  EXPECT_EQ(link_ocr_event(db, id + 1, first), false);
+  EXPECT_EQ(link_screen_text(db_, id + 1, first), false);
+  EXPECT_EQ(link_ocr_event(db_, id + 1, first), false);
 }
 
 }  // namespace

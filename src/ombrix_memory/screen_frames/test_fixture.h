@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "ombrix_memory/screen_frames/store.h"
-#include "ombrix_memory/sqlite/connection.h"
-#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
-#include "ombrix_memory/testing/temp_dir.h"
 
-// A fully migrated encrypted memory with helpers that write events by SQL and
+// A migrated encrypted memory with helpers that write events by SQL and
 // frames through the store, for the tests of the frame functions.
 namespace ombrix_memory::screen_frames::testing_support {
 
@@ -27,19 +25,16 @@ struct FrameSpec {
   std::optional<FocusRect> focus = std::nullopt;
 };
 
-class FrameMemory : public ::testing::Test {
+class FrameMemory : public ombrix_memory::testing::MigratedMemoryTest {
  protected:
-  FrameMemory() : db(ombrix_memory::testing::open_encrypted(dir / "memory.db")) {}
-  void SetUp() override { ombrix_memory::testing::migrate_rest(db); }
-
   int64_t add_event(const std::string& source, const std::string& content, int64_t ts = 1'000,
                     const std::string& app = "com.example.editor") {
-    auto done = db.execute(
+    auto done = db_.execute(
         "INSERT INTO event_log (ts, source, kind, app_bundle_id, window_title, content, content_hash, last_seen_at) "
         "VALUES (?1, ?2, 'text', ?3, 'Window', ?4, '0123456789abcdef', ?1)",
         ts, source, app, content);
     EXPECT_TRUE(done) << done.error().to_string();
-    return db.last_insert_rowid();
+    return db_.last_insert_rowid();
   }
 
   int64_t add_frame(const FrameSpec& spec) {
@@ -55,21 +50,18 @@ class FrameMemory : public ::testing::Test {
     frame.height = 800;
     frame.bytes = picture;
     frame.focus = spec.focus;
-    auto id = insert(db, frame);
+    auto id = insert(db_, frame);
     EXPECT_TRUE(id) << id.error().to_string();
     return id.value_or(-1);
   }
 
   bool event_exists(int64_t id) {
-    return ombrix_memory::testing::scalar_int(db, "SELECT count(*) FROM event_log WHERE id = ?1", id) == 1;
+    return ombrix_memory::testing::scalar_int(db_, "SELECT count(*) FROM event_log WHERE id = ?1", id) == 1;
   }
 
   bool frame_exists(int64_t id) {
-    return ombrix_memory::testing::scalar_int(db, "SELECT count(*) FROM screen_frames WHERE id = ?1", id) == 1;
+    return ombrix_memory::testing::scalar_int(db_, "SELECT count(*) FROM screen_frames WHERE id = ?1", id) == 1;
   }
-
-  ombrix_memory::testing::TempDir dir;
-  sqlite::Connection db;
 };
 
 }  // namespace ombrix_memory::screen_frames::testing_support

@@ -50,7 +50,7 @@ TEST(TimelineAppFilter, KeepsNonBlankIdsAsGivenInCompactJson) {
 class Timeline : public FrameMemory {
  protected:
   std::vector<int64_t> page_ids(const TimelineQuery& query) {
-    auto page = timeline_page(db, query);
+    auto page = timeline_page(db_, query);
     EXPECT_TRUE(page) << page.error().to_string();
     std::vector<int64_t> ids;
     if (page) {
@@ -60,7 +60,7 @@ class Timeline : public FrameMemory {
   }
 
   int64_t count(std::string_view text, std::span<const std::string> apps = {}) {
-    auto counted = timeline_count(db, text, 0, 10'000, apps);
+    auto counted = timeline_count(db_, text, 0, 10'000, apps);
     EXPECT_TRUE(counted) << counted.error().to_string();
     return counted.value_or(-1);
   }
@@ -144,7 +144,7 @@ TEST_F(Timeline, AnEmptyWindowGivesAnEmptyPageAndAZeroCount) {
   for (std::string_view text : {"", "invoice", "in"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(page_ids({.start_ms = 200, .end_ms = 300, .text = text, .limit = 10}), std::vector<int64_t>{});
-    auto counted = timeline_count(db, text, 200, 300, {});
+    auto counted = timeline_count(db_, text, 200, 300, {});
     ASSERT_TRUE(counted);
     EXPECT_EQ(*counted, 0);
   }
@@ -157,7 +157,7 @@ TEST_F(Timeline, ListsTheVisibleApplicationsOfTheWindowOnce) {
   add_frame({.created_at_ms = 100, .app = std::nullopt});
   add_frame({.created_at_ms = 900, .app = "com.later.App"});
 
-  auto apps = timeline_apps(db, 0, 500);
+  auto apps = timeline_apps(db_, 0, 500);
   ASSERT_TRUE(apps) << apps.error().to_string();
   EXPECT_EQ(*apps, (std::vector<std::string>{"com.apple.Safari", "Com.beta.App", "com.zeta.App"}));
 }
