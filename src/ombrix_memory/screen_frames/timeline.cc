@@ -59,6 +59,17 @@ std::expected<void, SqliteError> bind_window(sqlite::Statement& statement, int64
   return statement.bind(3, apps);
 }
 
+// With words, the page is chosen on frame ids alone and only the chosen frames
+// are joined to their events, so no picture page is read to decide membership.
+std::string page_sql(const std::optional<WordExpression>& words, const std::string& where, const std::string& order) {
+  const std::string columns = "SELECT " + std::string(sql::kSummaryColumns);
+  const std::string joins(sql::kSummaryJoins);
+  if (!words) return columns + " FROM screen_frames f" + joins + where + order + " LIMIT ?6";
+  return timeline_hits_cte(6, words->like) + ", timeline_page(id) AS MATERIALIZED (SELECT f.id FROM screen_frames f" +
+         where + " AND " + std::string(kHitFilter) + order + " LIMIT ?7) " + columns +
+         " FROM timeline_page JOIN screen_frames f ON f.id = timeline_page.id" + joins + order;
+}
+
 }  // namespace
 
 std::optional<WordExpression> timeline_expression(std::string_view text) {
@@ -103,15 +114,7 @@ std::expected<std::vector<FrameSummary>, SqliteError> timeline_page(sqlite::Conn
                                         : " ORDER BY f.created_at_ms DESC, f.id DESC";
   const std::string where = " WHERE " + filtered_window() + " AND (?4 IS NULL OR " + cursor + ") AND " +
                             std::string(sql::kVisible);
-  const std::string columns = "SELECT " + std::string(sql::kSummaryColumns);
-  const std::string sql =
-      words ? timeline_hits_cte(6, words->like) + ", timeline_page(id) AS MATERIALIZED (SELECT f.id FROM screen_frames f" +
-                  where + " AND " + std::string(kHitFilter) + order + " LIMIT ?7) " + columns +
-                  " FROM timeline_page JOIN screen_frames f ON f.id = timeline_page.id" + std::string(sql::kSummaryJoins) +
-                  order
-            : columns + " FROM screen_frames f" + std::string(sql::kSummaryJoins) + where + order + " LIMIT ?6";
-
-  auto statement = db.prepare(sql);
+  auto statement = db.prepare(page_sql(words, where, order));
   if (!statement) return std::unexpected(statement.error());
   if (auto bound = bind_window(*statement, query.start_ms, query.end_ms, apps); !bound) {
     return std::unexpected(bound.error());
