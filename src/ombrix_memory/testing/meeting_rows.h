@@ -55,6 +55,28 @@ class MeetingMemoryTest : public ::testing::Test {
     return db.last_insert_rowid();
   }
 
+  // An event written directly, bypassing the event log's write path.
+  int64_t add_event(std::optional<int64_t> session_id, std::string_view source, std::string_view kind,
+                    std::string_view content, std::string_view hash = "0000000000000000") {
+    run(db,
+        "INSERT INTO event_log (ts, source, kind, content, content_hash, last_seen_at, session_id, window_key) "
+        "VALUES (1000, ?1, ?2, ?3, ?4, 1000, ?5, '')",
+        source, kind, content, hash, session_id);
+    return db.last_insert_rowid();
+  }
+
+  // Makes an unfinished dream cycle hold the event as active input, which the
+  // event log's guard triggers then refuse to rewrite or delete.
+  void pin_event(int64_t event_id) {
+    run(db,
+        "INSERT OR IGNORE INTO dream_cycles (cycle_id, input_from_ts, input_to_ts, status, batch_stage, "
+        "snapshot_max_arrival_seq, created_at, updated_at) VALUES ('held', 0, 1, 'running', 'pending', 0, 1, 1)");
+    run(db,
+        "INSERT INTO dream_cycle_inputs (cycle_id, arrival_seq, event_id, event_ts, source, content) "
+        "VALUES ('held', ?1, ?1, 1000, 'meeting', 'snapshot')",
+        event_id);
+  }
+
   TempDir dir;
   sqlite::Connection db = open_encrypted(dir / "memory.db");
 };
