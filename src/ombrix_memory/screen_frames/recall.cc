@@ -1,0 +1,127 @@
+#include "ombrix_memory/screen_frames/recall.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+#include "ombrix_memory/screen_frames/sql_fragments.h"
+#include "ombrix_memory/screen_frames/text.h"
+#include "ombrix_memory/search/query/fts.h"
+#include "ombrix_memory/search/terms/normalize.h"
+
+namespace ombrix_memory::screen_frames {
+
+namespace {
+
+using sqlite::SqliteError;
+
+constexpr size_t kShortOcrChars = 100;
+
+// Each frame's best match: the lowest BM25 score, accessibility text before
+// OCR text on a tie, then the lower event id.
+std::string ranked_sql() {
+  return "WITH matches(frame_id, evidence_event_id, score, text_source) AS ("
+         "SELECT f.id, f.event_id, bm25(event_fts), 'ocr' FROM event_fts "
+         "JOIN screen_frames f ON f.event_id = event_fts.rowid WHERE event_fts MATCH ?3 "
+         "UNION ALL SELECT f.id, f.accessibility_event_id, bm25(event_fts), 'accessibility' FROM event_fts "
+         "JOIN screen_frames f ON f.accessibility_event_id = event_fts.rowid WHERE event_fts MATCH ?3), "
+         "best AS (SELECT frame_id, evidence_event_id, score, text_source, row_number() OVER (PARTITION BY frame_id "
+         "ORDER BY score ASC, CASE text_source WHEN 'accessibility' THEN 0 ELSE 1 END, evidence_event_id ASC) AS pick "
+         "FROM matches) SELECT " + std::string(sql::kSummaryColumns) +
+         ", best.evidence_event_id, best.text_source FROM best JOIN screen_frames f ON f.id = best.frame_id" +
+         std::string(sql::kSummaryJoins) +
+         " WHERE best.pick = 1 AND f.created_at_ms >= ?1 AND f.created_at_ms <= ?2 "
+         "AND (f.event_id IS NULL OR e.source IN ('screen_ocr', 'user_screenshot')) AND " +
+         std::string(sql::kVisible) + " ORDER BY best.score ASC, f.created_at_ms DESC LIMIT ?4";
+}
+
+std::expected<std::vector<FrameRecallHit>, SqliteError> ranked_hits(sqlite::Connection& db, std::string_view match,
+                                                                    std::string_view query, int64_t start_ms,
+                                                                    int64_t end_ms, size_t limit,
+                                                                    size_t excerpt_chars, const ExcerptWindow& window) {
+  auto statement = db.prepare(ranked_sql());
+  if (!statement) return std::unexpected(statement.error());
+  const auto bound_limit = static_cast<int64_t>(std::min<uint64_t>(limit, std::numeric_limits<int64_t>::max()));
+  if (auto bound = statement->bind_all(start_ms, end_ms, match, bound_limit); !bound) {
+    return std::unexpected(bound.error());
+  }
+  std::vector<FrameRecallHit> hits;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return hits;
+    auto frame = map_summary(*statement);
+    if (!frame) return std::unexpected(frame.error());
+    auto evidence = statement->column_int64(sql::kSummaryColumnCount);
+    if (!evidence) return std::unexpected(evidence.error());
+    auto source = statement->column_text(sql::kSummaryColumnCount + 1);
+    if (!source) return std::unexpected(source.error());
+    const auto text_source = *source == "accessibility" ? RecallTextSource::Accessibility : RecallTextSource::Ocr;
+    hits.push_back(recall_hit_from_summary(*frame, *evidence, text_source, query, excerpt_chars, window));
+  }
+}
+
+}  // namespace
+
+std::string_view text_source_name(RecallTextSource source) {
+  return source == RecallTextSource::Accessibility ? "accessibility" : "ocr";
+}
+
+FrameRecallHit recall_hit_from_summary(const FrameSummary& frame, int64_t evidence_event_id,
+                                       RecallTextSource text_source, std::string_view query, size_t excerpt_chars,
+                                       const ExcerptWindow& window) {
+  FrameRecallHit hit;
+  hit.frame_id = frame.id;
+  hit.created_at_ms = frame.created_at_ms;
+  hit.event_id = frame.event_id;
+  hit.evidence_event_id = evidence_event_id;
+  hit.text_source = text_source;
+  hit.source = frame.source;
+  hit.app_bundle_id = frame.app_bundle_id;
+  hit.window_title = frame.window_title;
+  hit.width = frame.width;
+  hit.height = frame.height;
+  hit.ocr_excerpt = window(frame.ocr_text, query, excerpt_chars, excerpt_chars / 3);
+  hit.accessibility_excerpt = window(frame.accessibility_text, query, excerpt_chars, excerpt_chars / 3);
+  const bool accessibility_shown = text_source == RecallTextSource::Accessibility && !hit.accessibility_excerpt.empty();
+  hit.snippet = accessibility_shown ? hit.accessibility_excerpt : hit.ocr_excerpt;
+  hit.ocr_is_short =
+      frame.event_id.has_value() && search::terms::char_count(trim_white_space(frame.ocr_text)) < kShortOcrChars;
+  return hit;
+}
+
+std::expected<std::vector<FrameRecallHit>, SqliteError> search_for_recall(sqlite::Connection& db,
+                                                                          std::string_view query, int64_t start_ms,
+                                                                          int64_t end_ms, size_t limit,
+                                                                          size_t excerpt_chars,
+                                                                          const ExcerptWindow& window) {
+  std::vector<FrameRecallHit> hits;
+  if (limit == 0) return hits;
+  if (auto match = search::query::fts_query(query)) {
+    auto ranked = ranked_hits(db, *match, query, start_ms, end_ms, limit, excerpt_chars, window);
+    if (!ranked) return std::unexpected(ranked.error());
+    hits = std::move(*ranked);
+  }
+  if (hits.size() >= limit) return hits;
+
+  std::unordered_set<int64_t> taken;
+  for (const auto& hit : hits) taken.insert(hit.frame_id);
+  constexpr uint64_t kMaxLimit = std::numeric_limits<int64_t>::max();
+  const uint64_t wanted = std::min<uint64_t>(limit - hits.size(), kMaxLimit - taken.size()) + taken.size();
+  auto newest = list_in_range(db, start_ms, end_ms, static_cast<int64_t>(wanted));
+  if (!newest) return std::unexpected(newest.error());
+  for (const FrameSummary& frame : *newest) {
+    if (hits.size() >= limit) break;
+    if (taken.contains(frame.id)) continue;
+    if (frame.accessibility_event_id && !trim_white_space(frame.accessibility_text).empty()) {
+      hits.push_back(recall_hit_from_summary(frame, *frame.accessibility_event_id, RecallTextSource::Accessibility,
+                                             query, excerpt_chars, window));
+    } else if (frame.event_id) {
+      hits.push_back(
+          recall_hit_from_summary(frame, *frame.event_id, RecallTextSource::Ocr, query, excerpt_chars, window));
+    }
+  }
+  return hits;
+}
+
+}  // namespace ombrix_memory::screen_frames
