@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ombrix_memory/atomic_scope.h"
+#include "ombrix_memory/query_rows.h"
 
 namespace ombrix_memory::meeting_recovery {
 
@@ -11,27 +12,9 @@ namespace {
 
 using sqlite::SqliteError;
 
-// The first column of every row, read as `Read` answers it.
-template <class T, class Read, class... Args>
-std::expected<std::vector<T>, SqliteError> first_column(sqlite::Connection& connection, std::string_view sql,
-                                                        Read read, const Args&... args) {
-  auto statement = connection.prepare(sql);
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-  std::vector<T> values;
-  while (true) {
-    auto stepped = statement->step();
-    if (!stepped) return std::unexpected(stepped.error());
-    if (!*stepped) return values;
-    auto value = read(*statement);
-    if (!value) return std::unexpected(value.error());
-    values.push_back(std::move(*value));
-  }
-}
-
 std::expected<std::vector<int64_t>, SqliteError> ids(sqlite::Connection& connection, std::string_view sql,
                                                      const auto&... args) {
-  return first_column<int64_t>(
+  return query_rows<int64_t>(
       connection, sql, [](const sqlite::Statement& row) { return row.column_int64(0); }, args...);
 }
 
@@ -88,7 +71,7 @@ std::expected<std::vector<int64_t>, SqliteError> claim(sqlite::Connection& conne
 
 std::expected<std::vector<std::optional<std::string>>, SqliteError> notices(sqlite::Connection& connection) {
   return in_transaction(connection, [&]() -> std::expected<std::vector<std::optional<std::string>>, SqliteError> {
-    auto titles = first_column<std::optional<std::string>>(
+    auto titles = query_rows<std::optional<std::string>>(
         connection,
         "SELECT s.title FROM meeting_recovery AS r JOIN sessions AS s ON s.id = r.session_id "
         "WHERE r.notified = 0 AND r.attempted = 1",

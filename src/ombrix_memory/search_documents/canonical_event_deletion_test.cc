@@ -1,4 +1,4 @@
-#include "ombrix_memory/search_documents/canonical_event_delete.h"
+#include "ombrix_memory/search_documents/canonical_event_deletion.h"
 
 #include <gtest/gtest.h>
 

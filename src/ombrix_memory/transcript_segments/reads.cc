@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "ombrix_memory/query_rows.h"
 #include "ombrix_memory/transcript_segments/utf8_columns.h"
 
 namespace ombrix_memory::transcript_segments {
@@ -12,24 +13,6 @@ namespace {
 
 using sqlite::SqliteError;
 using sqlite::Statement;
-
-// Runs a query and maps every row; the first failure ends the read.
-template <class Row, class Map, class... Args>
-std::expected<std::vector<Row>, SqliteError> collect(sqlite::Connection& connection, std::string_view sql, Map map,
-                                                     const Args&... args) {
-  auto statement = connection.prepare(sql);
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-  std::vector<Row> rows;
-  while (true) {
-    auto stepped = statement->step();
-    if (!stepped) return std::unexpected(stepped.error());
-    if (!*stepped) return rows;
-    auto row = map(std::as_const(*statement));
-    if (!row) return std::unexpected(row.error());
-    rows.push_back(std::move(*row));
-  }
-}
 
 std::optional<CaptureOrigin> capture_origin(std::string_view origin) {
   if (origin == "asr_microphone") return CaptureOrigin::Microphone;
@@ -72,7 +55,7 @@ std::expected<EditableSegment, SqliteError> editable_row(const Statement& row) {
 
 std::expected<std::vector<SessionLine>, SqliteError> for_session(sqlite::Connection& connection,
                                                                  int64_t session_id) {
-  return collect<SessionLine>(
+  return query_rows<SessionLine>(
       connection,
       "SELECT ts, speaker, text, confidence FROM transcript_segments "
       "WHERE session_id = ?1 AND excluded = 0 ORDER BY ts, id",
@@ -102,20 +85,20 @@ std::expected<std::vector<EditableSegment>, SqliteError> page_for_session(sqlite
       std::string(kEditableColumns) +
       "WHERE session_id = ?1 AND excluded = 0 AND trim(text) <> '' AND (ts, id) " + (forward ? ">" : "<") +
       " (?2, ?3) ORDER BY ts " + (forward ? "ASC" : "DESC") + ", id " + (forward ? "ASC" : "DESC") + " LIMIT ?4";
-  auto page = collect<EditableSegment>(connection, sql, editable_row, session_id, from.ts, from.id, rows);
+  auto page = query_rows<EditableSegment>(connection, sql, editable_row, session_id, from.ts, from.id, rows);
   if (page && !forward) std::reverse(page->begin(), page->end());
   return page;
 }
 
 std::expected<std::vector<EditableSegment>, SqliteError> editable_for_session(sqlite::Connection& connection,
                                                                              int64_t session_id) {
-  return collect<EditableSegment>(connection, std::string(kEditableColumns) + "WHERE session_id = ?1 ORDER BY ts, id",
+  return query_rows<EditableSegment>(connection, std::string(kEditableColumns) + "WHERE session_id = ?1 ORDER BY ts, id",
                                   editable_row, session_id);
 }
 
 std::expected<std::vector<StoredSegment>, SqliteError> with_ids_for_session(sqlite::Connection& connection,
                                                                            int64_t session_id) {
-  return collect<StoredSegment>(
+  return query_rows<StoredSegment>(
       connection,
       "SELECT id, ts, speaker, text FROM transcript_segments "
       "WHERE session_id = ?1 AND excluded = 0 AND origin <> 'system_notice' ORDER BY ts, id",
