@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ombrix_redact/hidden.h"
@@ -15,12 +16,26 @@ namespace ombrix_memory::sanitize {
 std::atomic<uint64_t> EVENTS_STRIPPED{0};
 std::atomic<uint64_t> CHARS_REMOVED{0};
 
-Sanitized persist_body(std::string_view text) {
+namespace {
+
+ombrix_redact::hidden::Stripped strip_counted(std::string_view text) {
   auto stripped = ombrix_redact::hidden::strip_hidden(text);
   if (stripped.removed > 0) {
     EVENTS_STRIPPED.fetch_add(1);
     CHARS_REMOVED.fetch_add(stripped.removed);
   }
+  return stripped;
+}
+
+}  // namespace
+
+Sanitized strip_hidden(std::string_view text) {
+  auto stripped = strip_counted(text);
+  return {std::move(stripped.text).into_string(), stripped.removed};
+}
+
+Sanitized persist_body(std::string_view text) {
+  auto stripped = strip_counted(text);
   return {ombrix_redact::redact(stripped.text.view()).into_string(), stripped.removed};
 }
 

@@ -21,6 +21,11 @@ struct Sanitized {
   uint32_t hidden_removed;  // hidden characters taken out of the text
 };
 
+// Hidden characters stripped and counted as persist_body counts them; nothing
+// redacted. For texts the user typed or chose, where a redaction marker would
+// corrupt what they meant. Never fails.
+Sanitized strip_hidden(std::string_view text);
+
 // Any text to be stored: hidden characters stripped (and counted), then secrets
 // and identifiers redacted. Never fails.
 Sanitized persist_body(std::string_view text);

@@ -40,6 +40,19 @@ TEST(PersistBody, StripsAndCountsHiddenCharactersThenRedacts) {
   }
 }
 
+TEST(StripHidden, CountsWhatItRemovesButRedactsNothing) {
+  Counters before;
+  Sanitized out = strip_hidden("password=\u200bcorrect-horse-battery");
+  EXPECT_EQ(out.text, "password=correct-horse-battery");
+  EXPECT_EQ(out.hidden_removed, 1u);
+  EXPECT_EQ(EVENTS_STRIPPED.load() - before.events, 1u);
+  EXPECT_EQ(CHARS_REMOVED.load() - before.chars, 1u);
+
+  Counters clean;
+  EXPECT_EQ(strip_hidden("Weekly sync").text, "Weekly sync");
+  EXPECT_EQ(EVENTS_STRIPPED.load(), clean.events);
+}
+
 TEST(PersistGenerated, DropsInstructionShapedTextAndCountsIt) {
   struct Case {
     std::string text;

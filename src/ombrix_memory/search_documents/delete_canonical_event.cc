@@ -1,0 +1,85 @@
+#include "ombrix_memory/search_documents/delete_canonical_event.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ombrix_memory::search_documents {
+
+namespace {
+
+struct CitingDocument {
+  std::string source_table;
+  std::string source_id;
+  int64_t source_updated_at_ms;
+};
+
+std::expected<std::vector<CitingDocument>, sqlite::SqliteError> documents_citing(sqlite::Connection& connection,
+                                                                               int64_t event_id) {
+  auto statement = connection.prepare(
+      "SELECT d.source_table, d.source_id, d.source_updated_at_ms FROM search_document_provenance p "
+      "JOIN search_documents d ON d.id = p.document_id WHERE p.evidence_kind = 'event' AND p.event_id = ?1 "
+      "ORDER BY d.id");
+  if (!statement) return std::unexpected(statement.error());
+  if (auto bound = statement->bind_all(event_id); !bound) return std::unexpected(bound.error());
+  std::vector<CitingDocument> documents;
+  while (true) {
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return documents;
+    auto table = statement->column_text(0);
+    auto id = statement->column_text(1);
+    auto updated = statement->column_int64(2);
+    if (!table) return std::unexpected(table.error());
+    if (!id) return std::unexpected(id.error());
+    if (!updated) return std::unexpected(updated.error());
+    documents.push_back({std::move(*table), std::move(*id), *updated});
+  }
+}
+
+// Best effort: the triggers of the later deletions journal every owner anyway,
+// so a document whose journal row cannot be written is not worth failing for.
+void withhold_citing_documents(sqlite::Connection& connection, int64_t event_id, int64_t event_ts) {
+  auto documents = documents_citing(connection, event_id);
+  if (!documents) return;
+  for (const auto& document : *documents) {
+    (void)connection.execute(
+        "INSERT OR REPLACE INTO search_document_invalidations (source_table, source_id, invalidation_kind, "
+        "required_owner_updated_after_ms, invalidated_at_ms) VALUES (?1, ?2, 'evidence_deleted', ?3, ?4)",
+        document.source_table, document.source_id, document.source_updated_at_ms, event_ts);
+  }
+}
+
+}  // namespace
+
+std::expected<bool, sqlite::SqliteError> delete_canonical_event_in(sqlite::Connection& connection, int64_t event_id) {
+  auto ts = connection.query_row(
+      "SELECT ts FROM event_log WHERE id = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
+      event_id);
+  if (!ts) {
+    if (ts.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return false;
+    return std::unexpected(ts.error());
+  }
+  // An unfinished dream cycle pins the events it holds; tombstoning its copy releases the pin.
+  if (auto released = connection.execute(
+          "UPDATE dream_cycle_inputs SET content = NULL, disposition = 'deleted_explicit' "
+          "WHERE event_id = ?1 AND disposition = 'active'",
+          event_id);
+      !released) {
+    return std::unexpected(released.error());
+  }
+  withhold_citing_documents(connection, event_id, *ts);
+  (void)connection.execute("DELETE FROM search_document_provenance WHERE event_id = ?1", event_id);
+  // State provenance and frames reference the event without a delete action,
+  // and the vector table knows no foreign keys, so these go before the event.
+  for (const char* sql : {"DELETE FROM state_provenance WHERE event_id = ?1",
+                          "DELETE FROM screen_frames WHERE event_id = ?1", "DELETE FROM event_vec WHERE rowid = ?1",
+                          "DELETE FROM cold_embeddings WHERE event_id = ?1"}) {
+    if (auto deleted = connection.execute(sql, event_id); !deleted) return std::unexpected(deleted.error());
+  }
+  auto deleted = connection.execute("DELETE FROM event_log WHERE id = ?1", event_id);
+  if (!deleted) return std::unexpected(deleted.error());
+  return *deleted == 1;
+}
+
+}  // namespace ombrix_memory::search_documents

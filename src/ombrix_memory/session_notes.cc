@@ -1,0 +1,27 @@
+#include "ombrix_memory/session_notes.h"
+
+#include <utility>
+
+namespace ombrix_memory::session_notes {
+
+std::expected<std::optional<std::string>, sqlite::SqliteError> get(sqlite::Connection& connection,
+                                                                   int64_t session_id) {
+  auto body = connection.query_row(
+      "SELECT body FROM session_notes WHERE session_id = ?1",
+      [](const sqlite::Statement& row) { return row.column_text(0); }, session_id);
+  if (body) return std::optional<std::string>(std::move(*body));
+  if (body.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<std::string>();
+  return std::unexpected(body.error());
+}
+
+std::expected<void, sqlite::SqliteError> save(sqlite::Connection& connection, int64_t session_id,
+                                              std::string_view body, int64_t now) {
+  auto saved = connection.execute(
+      "INSERT INTO session_notes (session_id, body, updated_at) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT (session_id) DO UPDATE SET body = ?2, updated_at = ?3",
+      session_id, body, now);
+  if (!saved) return std::unexpected(saved.error());
+  return {};
+}
+
+}  // namespace ombrix_memory::session_notes
