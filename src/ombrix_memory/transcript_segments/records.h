@@ -37,21 +37,21 @@ struct CapturedSegment {
 struct StoredSegment {
   int64_t id = 0;
   int64_t ts = 0;
-  std::optional<std::string> speaker;
-  std::string text;
+  std::optional<std::string> speaker = std::nullopt;
+  std::string text = {};
 
   friend bool operator==(const StoredSegment&, const StoredSegment&) = default;
 };
 
 // A line as the transcript editor sees it, edits and exclusion included.
 struct EditableSegment {
-  std::optional<CaptureOrigin> capture_origin;
+  std::optional<CaptureOrigin> capture_origin = std::nullopt;
   int64_t id = 0;
   int64_t ts = 0;
-  std::optional<std::string> speaker;
-  std::string text;
-  std::optional<std::string> original_text;
-  std::optional<int64_t> edited_at;
+  std::optional<std::string> speaker = std::nullopt;
+  std::string text = {};
+  std::optional<std::string> original_text = std::nullopt;
+  std::optional<int64_t> edited_at = std::nullopt;
   bool excluded = false;
 
   friend bool operator==(const EditableSegment&, const EditableSegment&) = default;
@@ -60,8 +60,8 @@ struct EditableSegment {
 // One line of for_session: what the meeting transcript read and the meeting index need.
 struct SessionLine {
   int64_t ts = 0;
-  std::optional<std::string> speaker;
-  std::string text;
+  std::optional<std::string> speaker = std::nullopt;
+  std::string text = {};
   double confidence = 0.0;
 
   friend bool operator==(const SessionLine&, const SessionLine&) = default;
@@ -72,9 +72,9 @@ struct SessionLine {
 struct TranscriptEdit {
   int64_t segment_id = 0;
   int64_t expected_ts = 0;
-  std::string expected_text;
-  std::optional<std::string> text;  // the corrected text
-  std::optional<bool> excluded;     // exclude (true) or restore (false) the line
+  std::string expected_text = {};
+  std::optional<std::string> text = std::nullopt;  // the corrected text
+  std::optional<bool> excluded = std::nullopt;     // exclude (true) or restore (false) the line
 };
 
 }  // namespace ombrix_memory::transcript_segments
