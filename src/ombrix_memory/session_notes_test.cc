@@ -12,7 +12,6 @@ namespace {
 
 using browser_provenance::test_rows::add_session;
 using testing::scalar_int;
-using testing::scalar_text;
 
 class SessionNotesTest : public testing::MigratedMemoryTest {};
 
@@ -21,7 +20,7 @@ TEST_F(SessionNotesTest, EachSaveReplacesTheWholeNote) {
   ASSERT_TRUE(save(db_, session, "  first draft ", 10));
   ASSERT_TRUE(save(db_, session, "second\u200b draft\n", 20));
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM session_notes"), 1);
-  EXPECT_EQ(scalar_text(db_, "SELECT updated_at FROM session_notes"), "20");
+  EXPECT_EQ(scalar_int(db_, "SELECT updated_at FROM session_notes"), 20);
   EXPECT_EQ(get(db_, session).value(), "second\u200b draft\n");
 }
 
