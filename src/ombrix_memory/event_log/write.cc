@@ -1,7 +1,5 @@
 #include "ombrix_memory/event_log/write.h"
 
-#include <array>
-
 #include "ombrix_memory/due.h"
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/memory_identity/stable_title.h"
@@ -12,15 +10,6 @@
 
 namespace ombrix_memory::event_log {
 namespace {
-
-constexpr std::array<std::string_view, 3> kScreenSources = {"capture", "screen_ocr", "screen_text"};
-
-bool is_screen_source(std::string_view source) {
-  for (std::string_view screen : kScreenSources) {
-    if (source == screen) return true;
-  }
-  return false;
-}
 
 std::optional<std::string> sanitised_title(const NewEvent& event) {
   if (!event.window_title) return std::nullopt;
@@ -114,6 +103,10 @@ std::expected<int64_t, sqlite::SqliteError> insert_row(sqlite::Connection& db, c
 }
 
 }  // namespace
+
+bool is_screen_source(std::string_view source) {
+  return source == "capture" || source == "screen_ocr" || source == "screen_text";
+}
 
 PreparedBody prepare_body(const NewEvent& event) {
   sanitize::Sanitized sanitised = sanitize::persist_body(event.content);

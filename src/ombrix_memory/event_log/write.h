@@ -41,6 +41,9 @@ struct InsertOrTouch {
   friend bool operator==(const InsertOrTouch&, const InsertOrTouch&) = default;
 };
 
+// Sources of text read from the screen: accessibility text and recognised screen text.
+bool is_screen_source(std::string_view source);
+
 // The sanitised body. The caller's hash stays unless hidden characters were
 // stripped, since the hash must then describe what is stored; redaction alone
 // keeps it, so a secret on screen does not defeat de-duplication.
