@@ -6,7 +6,7 @@
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/screen_frames/rows.h"
 #include "ombrix_memory/screen_frames/sql_fragments.h"
-#include "ombrix_memory/search_documents/canonical_event_deletion.h"
+#include "ombrix_memory/search_documents/delete_canonical_event.h"
 
 namespace ombrix_memory::screen_frames {
 

@@ -66,15 +66,15 @@ struct FrameStats {
 // What the capture storage hands to insert; the picture stays the caller's.
 struct NewFrame {
   int64_t created_at_ms = 0;
-  std::optional<int64_t> event_id;
-  std::optional<int64_t> accessibility_event_id;
-  std::optional<std::string_view> app_bundle_id;
-  std::optional<std::string_view> window_title;
-  std::optional<int64_t> display_id;
+  std::optional<int64_t> event_id = std::nullopt;
+  std::optional<int64_t> accessibility_event_id = std::nullopt;
+  std::optional<std::string_view> app_bundle_id = std::nullopt;
+  std::optional<std::string_view> window_title = std::nullopt;
+  std::optional<int64_t> display_id = std::nullopt;
   uint32_t width = 0;
   uint32_t height = 0;
-  std::span<const uint8_t> bytes;
-  std::optional<FocusRect> focus;
+  std::span<const uint8_t> bytes = {};
+  std::optional<FocusRect> focus = std::nullopt;
 };
 
 // Stores a frame as "image/jpeg"; answers its id. The size table follows by trigger.

@@ -26,9 +26,9 @@ struct TimelineCursor {
 struct TimelineQuery {
   int64_t start_ms = 0;  // inclusive window on created_at_ms
   int64_t end_ms = 0;
-  std::string_view text;                // blank: no word filter
-  std::span<const std::string> apps;    // blank entries ignored; none left: no application filter
-  std::optional<TimelineCursor> cursor;
+  std::string_view text = {};              // blank: no word filter
+  std::span<const std::string> apps = {};  // blank entries ignored; none left: no application filter
+  std::optional<TimelineCursor> cursor = std::nullopt;
   uint64_t limit = 0;
   bool newer = false;  // false pages toward older frames, true toward newer ones
 };
