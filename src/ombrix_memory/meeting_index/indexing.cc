@@ -10,7 +10,7 @@
 #include "ombrix_memory/meeting_index/body.h"
 #include "ombrix_memory/meeting_index/pinned.h"
 #include "ombrix_memory/query_rows.h"
-#include "ombrix_memory/search_documents/canonical_event_deletion.h"
+#include "ombrix_memory/search_documents/delete_canonical_event.h"
 #include "ombrix_memory/session/reads.h"
 #include "ombrix_memory/session/writes.h"
 #include "ombrix_memory/session_notes.h"
