@@ -8,6 +8,7 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 
 # The SQLCipher amalgamation and sqlite-vec come from scripts/setup's cache, never from Debian:
 # Debian's sqlite3 and sqlcipher export the same symbols and must not be linked.

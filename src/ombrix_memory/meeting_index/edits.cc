@@ -1,0 +1,106 @@
+#include "ombrix_memory/meeting_index/edits.h"
+
+#include <optional>
+#include <string>
+
+#include "ombrix_memory/atomic_scope.h"
+#include "ombrix_memory/meeting_index/indexing.h"
+#include "ombrix_memory/meeting_index/pinned.h"
+#include "ombrix_memory/sanitize.h"
+#include "ombrix_memory/session/reads.h"
+
+namespace ombrix_memory::meeting_index {
+
+namespace {
+
+using sqlite::SqliteError;
+
+constexpr std::string_view kSavepoint = "meeting_transcript_edit";
+
+std::expected<void, SqliteError> check_unchanged(sqlite::Connection& connection, int64_t session_id,
+                                                 const std::vector<TranscriptEdit>& edits) {
+  for (const auto& edit : edits) {
+    auto found = connection.query_row(
+        "SELECT EXISTS(SELECT 1 FROM transcript_segments WHERE session_id = ?1 AND id = ?2 AND ts = ?3 AND text = ?4)",
+        [](const sqlite::Statement& row) { return row.column_int64(0); }, session_id, edit.segment_id,
+        edit.expected_ts, edit.expected_text);
+    if (!found) return std::unexpected(found.error());
+    // Edited, moved or removed since the editor read it.
+    if (*found == 0) return std::unexpected(SqliteError::of(sqlite::SqliteErrorKind::QueryReturnedNoRows));
+  }
+  return {};
+}
+
+std::expected<void, SqliteError> apply(sqlite::Connection& connection, int64_t session_id, const TranscriptEdit& edit,
+                                       int64_t now) {
+  std::optional<std::string> text;
+  if (edit.text) text = sanitize::persist_body(*edit.text).text;
+  std::optional<int64_t> excluded;
+  if (edit.excluded) excluded = *edit.excluded ? 1 : 0;
+  auto updated = connection.execute(
+      "UPDATE transcript_segments SET original_text = CASE WHEN ?3 IS NOT NULL THEN COALESCE(original_text, text) "
+      "ELSE original_text END, text = COALESCE(?3, text), excluded = COALESCE(?4, excluded), edited_at = ?5 "
+      "WHERE session_id = ?1 AND id = ?2",
+      session_id, edit.segment_id, text, excluded, now);
+  if (!updated) return std::unexpected(updated.error());
+  return {};
+}
+
+std::expected<void, SqliteError> end_savepoint(sqlite::Connection& connection, bool keep) {
+  const std::string name(kSavepoint);
+  const std::string sql = keep ? "RELEASE SAVEPOINT " + name
+                               : "ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name;
+  return connection.execute_batch(sql);
+}
+
+}  // namespace
+
+std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_existing_transaction(
+    sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now) {
+  if (auto checked = check_unchanged(connection, session_id, edits); !checked) {
+    return std::unexpected(checked.error());
+  }
+  for (const auto& edit : edits) {
+    if (auto applied = apply(connection, session_id, edit, now); !applied) return std::unexpected(applied.error());
+  }
+  if (auto cleared = connection.execute("UPDATE meeting_recaps SET evidence = NULL WHERE session_id = ?1", session_id);
+      !cleared) {
+    return std::unexpected(cleared.error());
+  }
+  auto meeting = session::get(connection, session_id);
+  if (!meeting) return std::unexpected(meeting.error());
+  // An open meeting is indexed when it closes.
+  if (!*meeting || !(*meeting)->ended_at) return TranscriptEditOutcome::applied(std::nullopt);
+  auto indexed = index_session_tx_with_origin(connection, session_id);
+  if (!indexed) {
+    if (is_pinned_refusal(indexed.error())) return TranscriptEditOutcome::deferred();
+    return std::unexpected(indexed.error());
+  }
+  if (indexed->pinned) return TranscriptEditOutcome::deferred();
+  return TranscriptEditOutcome::applied(std::move(*indexed));
+}
+
+std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_transaction(
+    sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now) {
+  if (auto opened = connection.execute_batch("SAVEPOINT " + std::string(kSavepoint)); !opened) {
+    return std::unexpected(opened.error());
+  }
+  auto outcome = edit_transcript_in_existing_transaction(connection, session_id, edits, now);
+  const bool keep = outcome && outcome->kind == TranscriptEditOutcome::Kind::Applied;
+  if (auto ended = end_savepoint(connection, keep); !ended) return std::unexpected(ended.error());
+  if (!outcome && is_pinned_refusal(outcome.error())) return TranscriptEditOutcome::deferred();
+  return outcome;
+}
+
+std::expected<TranscriptEditOutcome, SqliteError> edit_transcript(sqlite::Connection& connection, int64_t session_id,
+                                                                  const std::vector<TranscriptEdit>& edits,
+                                                                  int64_t now) {
+  auto transaction = atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred);
+  if (!transaction) return std::unexpected(transaction.error());
+  auto outcome = edit_transcript_in_transaction(connection, session_id, edits, now);
+  if (!outcome) return outcome;  // the scope rolls back as it goes
+  if (auto committed = std::move(*transaction).commit(); !committed) return std::unexpected(committed.error());
+  return outcome;
+}
+
+}  // namespace ombrix_memory::meeting_index

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ombrix_memory/sqlite/error.h"
+#include "ombrix_memory/sqlite/statement.h"
+
+namespace ombrix_memory {
+
+// Reads the columns of one row and keeps the first failure, so a row mapper
+// can read every field and check once: a failed read answers an empty value.
+class RowColumns {
+ public:
+  explicit RowColumns(const sqlite::Statement& row) : row_(row) {}
+
+  int64_t integer(int column) { return keep(row_.column_int64(column), int64_t{0}); }
+  std::optional<int64_t> optional_integer(int column) {
+    return keep(row_.column_optional_int64(column), std::optional<int64_t>());
+  }
+  std::string text(int column) { return keep(row_.column_text(column), std::string()); }
+  std::optional<std::string> optional_text(int column) {
+    return keep(row_.column_optional_text(column), std::optional<std::string>());
+  }
+
+  // The first failed read, if any.
+  const std::optional<sqlite::SqliteError>& error() const { return error_; }
+
+ private:
+  template <class T>
+  T keep(std::expected<T, sqlite::SqliteError> value, T empty) {
+    if (value) return std::move(*value);
+    if (!error_) error_ = value.error();
+    return empty;
+  }
+
+  const sqlite::Statement& row_;
+  std::optional<sqlite::SqliteError> error_;
+};
+
+}  // namespace ombrix_memory
