@@ -6,6 +6,7 @@
 
 #include "ombrix_memory/screen_frames/sql_fragments.h"
 #include "ombrix_memory/screen_frames/text.h"
+#include "ombrix_memory/search/excerpt.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/terms/normalize.h"
 
@@ -38,7 +39,7 @@ std::string ranked_sql() {
 std::expected<std::vector<FrameRecallHit>, SqliteError> ranked_hits(sqlite::Connection& db, std::string_view match,
                                                                     std::string_view query, int64_t start_ms,
                                                                     int64_t end_ms, size_t limit,
-                                                                    size_t excerpt_chars, const ExcerptWindow& window) {
+                                                                    size_t excerpt_chars) {
   auto statement = db.prepare(ranked_sql());
   if (!statement) return std::unexpected(statement.error());
   const auto bound_limit = static_cast<int64_t>(std::min<uint64_t>(limit, std::numeric_limits<int64_t>::max()));
@@ -57,7 +58,7 @@ std::expected<std::vector<FrameRecallHit>, SqliteError> ranked_hits(sqlite::Conn
     auto source = statement->column_text(sql::kSummaryColumnCount + 1);
     if (!source) return std::unexpected(source.error());
     const auto text_source = *source == "accessibility" ? RecallTextSource::Accessibility : RecallTextSource::Ocr;
-    hits.push_back(recall_hit_from_summary(*frame, *evidence, text_source, query, excerpt_chars, window));
+    hits.push_back(recall_hit_from_summary(*frame, *evidence, text_source, query, excerpt_chars));
   }
 }
 
@@ -68,8 +69,7 @@ std::string_view text_source_name(RecallTextSource source) {
 }
 
 FrameRecallHit recall_hit_from_summary(const FrameSummary& frame, int64_t evidence_event_id,
-                                       RecallTextSource text_source, std::string_view query, size_t excerpt_chars,
-                                       const ExcerptWindow& window) {
+                                       RecallTextSource text_source, std::string_view query, size_t excerpt_chars) {
   FrameRecallHit hit;
   hit.frame_id = frame.id;
   hit.created_at_ms = frame.created_at_ms;
@@ -81,8 +81,8 @@ FrameRecallHit recall_hit_from_summary(const FrameSummary& frame, int64_t eviden
   hit.window_title = frame.window_title;
   hit.width = frame.width;
   hit.height = frame.height;
-  hit.ocr_excerpt = window(frame.ocr_text, query, excerpt_chars, excerpt_chars / 3);
-  hit.accessibility_excerpt = window(frame.accessibility_text, query, excerpt_chars, excerpt_chars / 3);
+  hit.ocr_excerpt = search::excerpt::window(frame.ocr_text, query, excerpt_chars, excerpt_chars / 3);
+  hit.accessibility_excerpt = search::excerpt::window(frame.accessibility_text, query, excerpt_chars, excerpt_chars / 3);
   const bool accessibility_shown = text_source == RecallTextSource::Accessibility && !hit.accessibility_excerpt.empty();
   hit.snippet = accessibility_shown ? hit.accessibility_excerpt : hit.ocr_excerpt;
   hit.ocr_is_short =
@@ -93,12 +93,11 @@ FrameRecallHit recall_hit_from_summary(const FrameSummary& frame, int64_t eviden
 std::expected<std::vector<FrameRecallHit>, SqliteError> search_for_recall(sqlite::Connection& db,
                                                                           std::string_view query, int64_t start_ms,
                                                                           int64_t end_ms, size_t limit,
-                                                                          size_t excerpt_chars,
-                                                                          const ExcerptWindow& window) {
+                                                                          size_t excerpt_chars) {
   std::vector<FrameRecallHit> hits;
   if (limit == 0) return hits;
   if (auto match = search::query::fts_query(query)) {
-    auto ranked = ranked_hits(db, *match, query, start_ms, end_ms, limit, excerpt_chars, window);
+    auto ranked = ranked_hits(db, *match, query, start_ms, end_ms, limit, excerpt_chars);
     if (!ranked) return std::unexpected(ranked.error());
     hits = std::move(*ranked);
   }
@@ -115,10 +114,10 @@ std::expected<std::vector<FrameRecallHit>, SqliteError> search_for_recall(sqlite
     if (taken.contains(frame.id)) continue;
     if (frame.accessibility_event_id && !trim_white_space(frame.accessibility_text).empty()) {
       hits.push_back(recall_hit_from_summary(frame, *frame.accessibility_event_id, RecallTextSource::Accessibility,
-                                             query, excerpt_chars, window));
+                                             query, excerpt_chars));
     } else if (frame.event_id) {
       hits.push_back(
-          recall_hit_from_summary(frame, *frame.event_id, RecallTextSource::Ocr, query, excerpt_chars, window));
+          recall_hit_from_summary(frame, *frame.event_id, RecallTextSource::Ocr, query, excerpt_chars));
     }
   }
   return hits;

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,22 +43,16 @@ struct FrameRecallHit {
   bool ocr_is_short = false;
 };
 
-// The display excerpt of a text for a query: at most `max_chars` characters
-// placed `lead_chars` before the best match, as the search excerpts cut it.
-using ExcerptWindow =
-    std::function<std::string(std::string_view text, std::string_view query, size_t max_chars, size_t lead_chars)>;
-
-// Builds a hit whose excerpts are `window` of each text with `excerpt_chars`
-// and a lead of a third of it.
+// Builds a hit whose excerpts are the search excerpts of each text, at most
+// `excerpt_chars` characters with a lead of a third of that.
 FrameRecallHit recall_hit_from_summary(const FrameSummary& frame, int64_t evidence_event_id,
-                                       RecallTextSource text_source, std::string_view query, size_t excerpt_chars,
-                                       const ExcerptWindow& window);
+                                       RecallTextSource text_source, std::string_view query, size_t excerpt_chars);
 
 // At most `limit` hits in the window: the frames whose OCR or accessibility
 // text matches the query, best first, then the newest other frames that carry
 // text. A query without search concepts gives only the newest frames.
 std::expected<std::vector<FrameRecallHit>, sqlite::SqliteError> search_for_recall(
     sqlite::Connection& db, std::string_view query, int64_t start_ms, int64_t end_ms, size_t limit,
-    size_t excerpt_chars, const ExcerptWindow& window);
+    size_t excerpt_chars);
 
 }  // namespace ombrix_memory::screen_frames

@@ -13,13 +13,6 @@ namespace {
 
 using testing_support::FrameMemory;
 
-// Stands in for the search excerpts and shows what it was asked for.
-std::string describe_window(std::string_view text, std::string_view query, size_t max_chars, size_t lead_chars) {
-  if (text.empty() || max_chars == 0) return "";
-  return std::string(text) + "|" + std::string(query) + "|" + std::to_string(max_chars) + "|" +
-         std::to_string(lead_chars);
-}
-
 struct HitView {
   int64_t frame_id;
   int64_t evidence_event_id;
@@ -35,7 +28,7 @@ void PrintTo(const HitView& hit, std::ostream* out) {
 class Recall : public FrameMemory {
  protected:
   std::vector<FrameRecallHit> search(std::string_view query, size_t limit, size_t excerpt_chars = 90) {
-    auto hits = search_for_recall(db_, query, 0, 10'000, limit, excerpt_chars, describe_window);
+    auto hits = search_for_recall(db_, query, 0, 10'000, limit, excerpt_chars);
     EXPECT_TRUE(hits) << hits.error().to_string();
     return hits.value_or(std::vector<FrameRecallHit>{});
   }
@@ -88,7 +81,7 @@ TEST_F(Recall, PrefersTheAccessibilityTextOnATieAndSkipsOtherSourcesInTheRanking
   const int64_t shot = add_frame({.created_at_ms = 50, .event_id = shot_event});
   add_frame({.created_at_ms = 10, .event_id = add_event("capture", "budget review")});
 
-  auto hits = search_for_recall(db_, "budget", 0, 10'000, 2, 90, describe_window);
+  auto hits = search_for_recall(db_, "budget", 0, 10'000, 2, 90);
   ASSERT_TRUE(hits) << hits.error().to_string();
   EXPECT_EQ(views(*hits), (std::vector<HitView>{{tied, ax, "accessibility"}, {shot, shot_event, "ocr"}}));
   EXPECT_EQ((*hits)[1].source, "user_screenshot");
@@ -108,24 +101,24 @@ TEST(RecallHit, BuildsExcerptsOfBothTextsAndShowsTheEvidence) {
   frame.accessibility_text = "ax words";
 
   const FrameRecallHit by_ax =
-      recall_hit_from_summary(frame, 4, RecallTextSource::Accessibility, "words", 100, describe_window);
-  EXPECT_EQ(by_ax.ocr_excerpt, "ocr words|words|100|33");
-  EXPECT_EQ(by_ax.accessibility_excerpt, "ax words|words|100|33");
+      recall_hit_from_summary(frame, 4, RecallTextSource::Accessibility, "words", 100);
+  EXPECT_EQ(by_ax.ocr_excerpt, "ocr words");
+  EXPECT_EQ(by_ax.accessibility_excerpt, "ax words");
   EXPECT_EQ(by_ax.snippet, by_ax.accessibility_excerpt);
   EXPECT_EQ(by_ax.frame_id, 7);
   EXPECT_EQ(by_ax.event_id, 3);
   EXPECT_EQ(by_ax.evidence_event_id, 4);
   EXPECT_EQ(by_ax.app_bundle_id, "com.example.editor");
 
-  const FrameRecallHit by_ocr = recall_hit_from_summary(frame, 3, RecallTextSource::Ocr, "words", 100, describe_window);
+  const FrameRecallHit by_ocr = recall_hit_from_summary(frame, 3, RecallTextSource::Ocr, "words", 100);
   EXPECT_EQ(by_ocr.snippet, by_ocr.ocr_excerpt);
 
   frame.accessibility_text = "";
   const FrameRecallHit empty_ax =
-      recall_hit_from_summary(frame, 4, RecallTextSource::Accessibility, "words", 100, describe_window);
+      recall_hit_from_summary(frame, 4, RecallTextSource::Accessibility, "words", 100);
   EXPECT_EQ(empty_ax.snippet, empty_ax.ocr_excerpt);
 
-  const FrameRecallHit nothing = recall_hit_from_summary(frame, 3, RecallTextSource::Ocr, "words", 0, describe_window);
+  const FrameRecallHit nothing = recall_hit_from_summary(frame, 3, RecallTextSource::Ocr, "words", 0);
   EXPECT_EQ(nothing.snippet, "");
 }
 
@@ -146,7 +139,7 @@ TEST(RecallHit, MarksOcrTextUnderAHundredCharactersAsShort) {
     FrameSummary frame;
     frame.event_id = c.event_id;
     frame.ocr_text = c.ocr_text;
-    EXPECT_EQ(recall_hit_from_summary(frame, 1, RecallTextSource::Ocr, "", 10, describe_window).ocr_is_short,
+    EXPECT_EQ(recall_hit_from_summary(frame, 1, RecallTextSource::Ocr, "", 10).ocr_is_short,
               c.is_short)
         << c.ocr_text.size();
   }
