@@ -124,6 +124,23 @@ void BM_InsertOrTouchUnchangedWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertOrTouchUnchangedWindow);
 
+// The baseline: one plain update by primary key on the same connection,
+// without the touch's guards and its thread.
+void BM_BareUpdateByPrimaryKey(benchmark::State& state) {
+  Memory& m = memory();
+  int64_t id = 0;
+  for (auto _ : state) {
+    m.next_ts += 2'000;
+    auto changed = m.db.execute("UPDATE event_log SET last_seen_at = ?1, dwell_ms = dwell_ms + 2000 WHERE id = ?2",
+                                m.next_ts, id++ % kEvents + 1);
+    if (!changed || *changed != 1) {
+      state.SkipWithError("row missing");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_BareUpdateByPrimaryKey);
+
 // The capture storage's direct touch of a known row.
 void BM_TouchKnownRow(benchmark::State& state) {
   Memory& m = memory();
