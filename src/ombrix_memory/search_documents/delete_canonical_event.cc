@@ -1,5 +1,6 @@
 #include "ombrix_memory/search_documents/delete_canonical_event.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,15 +40,20 @@ std::expected<std::vector<CitingDocument>, sqlite::SqliteError> documents_citing
 
 // Best effort: the triggers of the later deletions journal every owner anyway,
 // so a document whose journal row cannot be written is not worth failing for.
-void withhold_citing_documents(sqlite::Connection& connection, int64_t event_id, int64_t event_ts) {
+// Answers the last error, for the caller to tell whether it ended the transaction.
+std::optional<sqlite::SqliteError> withhold_citing_documents(sqlite::Connection& connection, int64_t event_id,
+                                                             int64_t event_ts) {
   auto documents = documents_citing(connection, event_id);
-  if (!documents) return;
+  if (!documents) return documents.error();
+  std::optional<sqlite::SqliteError> failed;
   for (const auto& document : *documents) {
-    (void)connection.execute(
+    auto written = connection.execute(
         "INSERT OR REPLACE INTO search_document_invalidations (source_table, source_id, invalidation_kind, "
         "required_owner_updated_after_ms, invalidated_at_ms) VALUES (?1, ?2, 'evidence_deleted', ?3, ?4)",
         document.source_table, document.source_id, document.source_updated_at_ms, event_ts);
+    if (!written) failed = written.error();
   }
+  return failed;
 }
 
 }  // namespace
@@ -68,8 +74,19 @@ std::expected<bool, sqlite::SqliteError> delete_canonical_event_in(sqlite::Conne
       !released) {
     return std::unexpected(released.error());
   }
-  withhold_citing_documents(connection, event_id, *ts);
-  (void)connection.execute("DELETE FROM search_document_provenance WHERE event_id = ?1", event_id);
+  // Some errors (a full disk, say) make SQLite roll back the whole transaction;
+  // going on would then commit the remaining steps one by one.
+  const bool in_transaction = !connection.is_autocommit();
+  const auto ended_transaction = [&](const std::optional<sqlite::SqliteError>& error) {
+    return error && in_transaction && connection.is_autocommit();
+  };
+  if (auto error = withhold_citing_documents(connection, event_id, *ts); ended_transaction(error)) {
+    return std::unexpected(*error);
+  }
+  if (auto unlinked = connection.execute("DELETE FROM search_document_provenance WHERE event_id = ?1", event_id);
+      !unlinked && ended_transaction(unlinked.error())) {
+    return std::unexpected(unlinked.error());
+  }
   // State provenance and frames reference the event without a delete action,
   // and the vector table knows no foreign keys, so these go before the event.
   for (const char* sql : {"DELETE FROM state_provenance WHERE event_id = ?1",
