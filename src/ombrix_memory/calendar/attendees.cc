@@ -4,8 +4,9 @@
 
 #include <array>
 #include <optional>
-#include <set>
 #include <utility>
+
+#include "ombrix_memory/json_fields.h"
 
 namespace ombrix_memory::calendar {
 
@@ -76,22 +77,9 @@ std::string attendees_json(const std::vector<Attendee>& attendees) {
 }
 
 std::vector<Attendee> parse_attendees(std::string_view text) {
-  // The parser keeps the last of two equal keys silently; the callback notices them.
-  bool repeated_key = false;
-  std::vector<std::set<std::string>> open_objects;
-  auto watch_keys = [&](int, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::object_start) {
-      open_objects.emplace_back();
-    } else if (event == json::parse_event_t::object_end) {
-      open_objects.pop_back();
-    } else if (event == json::parse_event_t::key && open_objects.size() == 1) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (is_known_key(key) && !open_objects.back().insert(key).second) repeated_key = true;
-    }
-    return true;
-  };
-  const json list = json::parse(text, watch_keys, /*allow_exceptions=*/false);
-  if (repeated_key || !list.is_array()) return {};
+  const std::optional<FieldedJson> parsed = parse_fielded_json(text, kKeys);
+  if (!parsed || parsed->repeated_key || !parsed->value.is_array()) return {};
+  const json& list = parsed->value;
   std::vector<Attendee> attendees;
   for (const auto& element : list) {
     auto attendee = attendee_from(element);
