@@ -68,6 +68,12 @@ TEST_F(CalendarNamesTest, SelfEmailIsTheMostInvitedSpellingTiesToTheLatest) {
   add_occurrence(db_, "5", 70, 80, {{"not-an-address", std::nullopt, std::nullopt, true}});
   add_occurrence(db_, "6", 90, 99, {{"not-an-address", std::nullopt, std::nullopt, true}});
   EXPECT_EQ(ascii_lower(self_email(db_).value().value_or("")), "old@example.com");
+
+  // One invitation whose stored list does not parse must not hide the others.
+  run(db_, "UPDATE calendar_occurrences SET attendees = 'not json' WHERE external_id = '6'");
+  auto despite_garbled = self_email(db_);
+  ASSERT_TRUE(despite_garbled) << despite_garbled.error().to_string();
+  EXPECT_EQ(ascii_lower(despite_garbled->value_or("")), "old@example.com");
 }
 
 }  // namespace

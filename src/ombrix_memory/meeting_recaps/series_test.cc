@@ -64,6 +64,13 @@ TEST_F(PreviousInSeriesTest, TheUsersOwnAddressCountsEvenWhenNotMarkedOnEveryInv
   EXPECT_EQ(previous(now), std::nullopt);
 }
 
+TEST_F(PreviousInSeriesTest, SkipsANamesakeWhoseOccurrenceIsGone) {
+  const int64_t older = meeting("Retro", 100, {kAnn});
+  const int64_t orphaned = meeting("Retro", 200, {kAnn});
+  run(db_, "UPDATE sessions SET calendar_occurrence_id = 999 WHERE id = ?1", orphaned);
+  EXPECT_EQ(previous(meeting("Retro", 300, {kAnn})), older);
+}
+
 TEST_F(PreviousInSeriesTest, LooksOnlyAtTheNewestEightNamesakes) {
   meeting("Standup", 10, {kAnn});  // the one that matches, ninth newest
   for (int i = 0; i < 8; ++i) meeting("Standup", 100 + i, {kBo});

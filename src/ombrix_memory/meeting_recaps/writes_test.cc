@@ -64,10 +64,12 @@ TEST_F(RecapWritesTest, InstructionShapedSummariesAreNeverStored) {
   EXPECT_EQ(ombrix_redact::instruction::INSTRUCTION_SHAPED_DROPPED.load(), dropped + 2);
 }
 
-TEST_F(RecapWritesTest, HiddenCharactersAreStrippedFromEveryGeneratedText) {
-  const GeneratedMinutes hidden{"Plan\u200b A", "[\"a\u200bb\"]", "[\u2066]", "[\u00ad]", "m"};
+TEST_F(RecapWritesTest, GeneratedTextsLoseHiddenCharactersAndTheSummaryItsSecrets) {
+  const GeneratedMinutes hidden{"Plan\u200b A, password=correct-horse-battery", "[\"a\u200bb\"]", "[\u2066]",
+                                "[\u00ad]", "m"};
   ASSERT_TRUE(save_with_evidence(db_, session_, hidden, "[\"e\u200bv\"]", 1));
-  EXPECT_EQ(stored(), (StoredRecap{"Plan A", R"(["ab"])", "[]", "[]", "m", std::nullopt, R"(["ev"])"}));
+  EXPECT_EQ(stored(), (StoredRecap{"Plan A, password=[redacted]", R"(["ab"])", "[]", "[]", "m", std::nullopt,
+                                   R"(["ev"])"}));
 }
 
 TEST_F(RecapWritesTest, TheUsersEditIsNeverOverwrittenByAGeneration) {
