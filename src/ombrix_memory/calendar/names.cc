@@ -67,6 +67,8 @@ std::expected<std::vector<std::string>, sqlite::SqliteError> session_attendee_na
 }
 
 std::expected<std::optional<std::string>, sqlite::SqliteError> self_email(sqlite::Connection& connection) {
+  // An attendee list that is not valid JSON counts as no attendees, so one
+  // damaged invitation cannot fail the whole answer.
   auto email = connection.query_row(
       "SELECT json_extract(a.value, '$.email') AS email FROM calendar_occurrences o, "
       "json_each(CASE WHEN json_valid(o.attendees) THEN o.attendees ELSE '[]' END) a "
