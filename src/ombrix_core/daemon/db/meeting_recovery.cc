@@ -16,7 +16,7 @@ uint64_t close_abandoned_meetings(const Db& db, int64_t cutoff) {
     auto ids = meeting_recovery::close_abandoned(connection, cutoff, now);
     if (!ids) return ids;
     for (const int64_t id : *ids) {
-      // The sessions are closed already; a session that cannot be indexed now is indexed on its next change.
+      // Best effort: the sessions stay closed either way, and a later note save or transcript edit indexes again.
       auto indexed = ombrix_memory::meeting_index::index_session(connection, id);
       if (!indexed) continue;
       for (const int64_t removed : indexed->deleted_event_ids) db.remove_hot_locked(removed);
