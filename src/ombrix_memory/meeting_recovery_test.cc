@@ -84,6 +84,24 @@ TEST_F(MeetingRecoveryTest, AFailureClosesNoSessionAtAll) {
   EXPECT_EQ(session_state(second), "open|200|none");
 }
 
+TEST_F(MeetingRecoveryTest, AFailedClaimHandsOutNothingAndCanBeRepeated) {
+  const int64_t first = add_session("meeting", 100);
+  const int64_t second = add_session("call", 200);
+  closed();
+  testing::run(db,
+               "CREATE TEMP TRIGGER refuse_claim BEFORE UPDATE OF attempted ON meeting_recovery WHEN new.session_id = " +
+                   std::to_string(second) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+  auto failed = claim(db);
+
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "refused");
+  EXPECT_TRUE(db.is_autocommit());
+  EXPECT_EQ(session_state(first), "100|20000|00");
+  testing::run(db, "DROP TRIGGER temp.refuse_claim");
+  EXPECT_EQ(claimed(), (std::vector<int64_t>{first, second}));
+}
+
 TEST_F(MeetingRecoveryTest, EachRecoveredMeetingIsClaimedAndAnnouncedOnce) {
   const int64_t titled = add_session("meeting", 100, std::nullopt, "Standup");
   const int64_t untitled = add_session("call", 200);

@@ -69,6 +69,38 @@ TEST_F(VisualProvenanceTest, ReadsVerifiedRowsAndRejectsTamperedOnes) {
   EXPECT_FALSE(none->has_value());
 }
 
+TEST_F(VisualProvenanceTest, AMalformedColumnFailsTheReadAsAColumnTypeError) {
+  struct Case {
+    const char* malformation;
+    bool column_type_error;  // else a refusal
+  };
+  const Case cases[] = {
+      {"host = ''", true},
+      {"body_sha256 = substr(body_sha256, 2)", true},
+      {"attribution_sha256 = attribution_sha256 || '0'", true},
+      {"source_provider = 'windows-uia-firefox-document-v1'", true},
+      {"host = 'Example.com'", false},
+      {"body_sha256 = upper(body_sha256)", false},
+  };
+  // Only a row written around the table's checks can take these shapes.
+  run(db_, "PRAGMA ignore_check_constraints = ON");
+  for (const auto& c : cases) {
+    const int64_t id = add_event(db_, "screen_ocr", "chrome.exe", "body");
+    add_visual_provenance(db_, id, "example.com", kChromiumVisualProvider, "body");
+    run(db_, std::string("UPDATE visual_event_browser_provenance SET ") + c.malformation + " WHERE event_id = ?1", id);
+
+    auto outcome = read_event(db_, id);
+
+    ASSERT_FALSE(outcome) << c.malformation;
+    if (c.column_type_error) {
+      ASSERT_NE(outcome.error().sqlite(), nullptr) << c.malformation;
+      EXPECT_EQ(outcome.error().sqlite()->kind(), sqlite::SqliteErrorKind::InvalidColumnType) << c.malformation;
+    } else {
+      EXPECT_NE(outcome.error().refusal(), nullptr) << c.malformation << ": " << outcome.error().to_string();
+    }
+  }
+}
+
 TEST_F(VisualProvenanceTest, RebindRefusesOutsideATransactionAndChangesNothing) {
   const int64_t id = add_event(db_, "screen_ocr", "chrome.exe", "body");
   add_visual_provenance(db_, id, "example.com", kChromiumVisualProvider, "body");

@@ -112,6 +112,28 @@ TEST_F(BrowserProvenanceReadTest, RefusesRowsThatNoLongerMatchTheirEvent) {
   }
 }
 
+TEST_F(BrowserProvenanceReadTest, MalformedRowsAreRefusedAndLeftInPlace) {
+  const char* malformations[] = {
+      "host = printf('%.254c', 'a')",
+      "host = 'Example.com'",
+      "body_sha256 = substr(body_sha256, 2)",
+      "attribution_sha256 = upper(attribution_sha256)",
+      "source_provider = 'windows-wgc-display-uia-firefox-v1'",
+  };
+  // Only a row written around the table's checks can take these shapes.
+  run(db_, "PRAGMA ignore_check_constraints = ON");
+  for (const char* malformation : malformations) {
+    const int64_t id = chrome_event();
+    run(db_, std::string("UPDATE event_browser_provenance SET ") + malformation + " WHERE event_id = ?1", id);
+
+    auto outcome = read(db_, id);
+
+    ASSERT_FALSE(outcome) << malformation;
+    EXPECT_TRUE(refused(outcome.error())) << malformation << ": " << outcome.error().to_string();
+    EXPECT_EQ(testing::scalar_int(db_, "SELECT count(*) FROM event_browser_provenance WHERE event_id = ?1", id), 1);
+  }
+}
+
 TEST_F(BrowserProvenanceReadTest, EventThatNoLongerQualifiesFailsWithNoRow) {
   const int64_t id = chrome_event();
   run(db_, "UPDATE event_log SET kind = 'screen' WHERE id = ?1", id);

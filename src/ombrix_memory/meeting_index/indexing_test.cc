@@ -64,7 +64,8 @@ TEST_F(MeetingIndexTest, FirstIndexingWritesOneEventPerKindAndAttachesIt) {
 
 TEST_F(MeetingIndexTest, IndexingAgainWithoutAChangeRewritesNothing) {
   add_segment(meeting, 2'000, "hello", "me");
-  add_note(meeting, "my note", 3'000);
+  // Stored without its hidden character and under the hash of what was stored.
+  add_note(meeting, "my\u200b note", 3'000);
   const Indexed first = indexed();
   testing::run(db, "DELETE FROM search_document_invalidations");
 

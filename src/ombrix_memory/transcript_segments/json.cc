@@ -1,6 +1,7 @@
 #include "ombrix_memory/transcript_segments/json.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <type_traits>
 
@@ -34,6 +35,12 @@ std::expected<std::optional<T>, std::string> field(const json& object, std::stri
                     : std::is_same_v<T, std::string> ? found->is_string()
                                                      : found->is_number_integer();
   if (!fits) return std::unexpected("invalid type for " + backticked(name));
+  if constexpr (std::is_same_v<T, int64_t>) {
+    // The parser keeps numbers above the signed range as unsigned; converting one would wrap it.
+    if (found->is_number_unsigned() && found->get<uint64_t>() > uint64_t{INT64_MAX}) {
+      return std::unexpected("invalid value for " + backticked(name));
+    }
+  }
   return std::optional<T>(found->get<T>());
 }
 

@@ -22,7 +22,8 @@ nlohmann::ordered_json to_json(const EditableSegment& segment);
 // One edit sent by the editor. "segment_id", "expected_ts" and "expected_text"
 // are required ("missing field `…`"); "text" and "excluded" may be absent or
 // null; a repeated field is refused ("duplicate field `…`"), as is a value of
-// the wrong type. Unknown fields are ignored.
+// the wrong type or an integer outside the signed 64-bit range. Unknown fields
+// are ignored.
 std::expected<TranscriptEdit, std::string> parse_transcript_edit(std::string_view json);
 
 }  // namespace ombrix_memory::transcript_segments

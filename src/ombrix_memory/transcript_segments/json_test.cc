@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace ombrix_memory::transcript_segments {
@@ -35,6 +36,12 @@ TEST(TranscriptJson, ParsesEditsAndRefusesMissingRepeatedOrMistypedFields) {
   EXPECT_EQ(full->text, "new");
   EXPECT_EQ(full->excluded, false);
 
+  auto extremes = parse_transcript_edit(
+      R"({"segment_id":9223372036854775807,"expected_ts":-9223372036854775808,"expected_text":""})");
+  ASSERT_TRUE(extremes) << extremes.error();
+  EXPECT_EQ(extremes->segment_id, INT64_MAX);
+  EXPECT_EQ(extremes->expected_ts, INT64_MIN);
+
   auto minimal = parse_transcript_edit(R"({"segment_id":3,"expected_ts":10,"expected_text":"old","text":null})");
   ASSERT_TRUE(minimal) << minimal.error();
   EXPECT_FALSE(minimal->text);
@@ -51,6 +58,9 @@ TEST(TranscriptJson, ParsesEditsAndRefusesMissingRepeatedOrMistypedFields) {
       {R"({"segment_id":3,"expected_ts":10,"expected_text":"a","text":"b","text":"c"})", "duplicate field `text`"},
       {R"({"segment_id":"3","expected_ts":10,"expected_text":"a"})", "invalid type for `segment_id`"},
       {R"({"segment_id":3,"expected_ts":10,"expected_text":"a","excluded":1})", "invalid type for `excluded`"},
+      {R"({"segment_id":9223372036854775808,"expected_ts":10,"expected_text":"a"})", "invalid value for `segment_id`"},
+      {R"({"segment_id":3,"expected_ts":18446744073709551615,"expected_text":"a"})", "invalid value for `expected_ts`"},
+      {R"({"segment_id":3,"expected_ts":1.5,"expected_text":"a"})", "invalid type for `expected_ts`"},
       {R"([1,2])", "expected a JSON object"},
       {R"({"segment_id":3,)", "expected a JSON object"},
   };
