@@ -2,12 +2,11 @@
 
 #include <openssl/crypto.h>
 
+#include "ombrix_memory/hex.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -16,25 +15,10 @@ int hex_value(char c) {
   return -1;
 }
 
-// Removes leading and trailing Unicode white space.
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    const auto first = ombrix_redact::unicode::decode_at(text, 0);
-    if (!ombrix_redact::unicode::is_white_space(first.code_point)) break;
-    text.remove_prefix(first.length);
-  }
-  while (!text.empty()) {
-    const auto last = ombrix_redact::unicode::decode_before(text, text.size());
-    if (!ombrix_redact::unicode::is_white_space(last.code_point)) break;
-    text.remove_suffix(last.length);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::optional<DbKey> DbKey::from_hex(std::string_view text) {
-  text = trim_white_space(text);
+  text = ombrix_redact::unicode::trim_white_space(text);
   if (text.size() != kSize * 2) return std::nullopt;
   std::array<uint8_t, kSize> decoded{};
   bool valid = true;
@@ -58,20 +42,12 @@ DbKey DbKey::from_bytes(std::span<const uint8_t, kSize> bytes) {
 
 DbKey::~DbKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 
-std::string DbKey::to_hex() const {
-  std::string hex;
-  hex.reserve(kSize * 2);
-  for (uint8_t byte : bytes_) {
-    hex.push_back(kHexDigits[byte >> 4]);
-    hex.push_back(kHexDigits[byte & 0xf]);
-  }
-  return hex;
-}
+std::string DbKey::to_hex() const { return lower_hex(bytes_); }
 
 void DbKey::append_sqlcipher_key_argument(WipingBuffer& buffer) const {
   buffer.append("\"x'");
   for (uint8_t byte : bytes_) {
-    const char pair[2] = {kHexDigits[byte >> 4], kHexDigits[byte & 0xf]};
+    const char pair[2] = {hex_digit(byte >> 4), hex_digit(byte)};
     buffer.append({pair, 2});
   }
   buffer.append("'\"");

@@ -9,6 +9,7 @@
 #include "ombrix_memory/migrations.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -59,9 +60,8 @@ TEST(DreamCyclesOwnsLiveRun, AnswersTrueOnlyForTheUnfinishedCycleLeasedToTheRunU
       {"only another cycle holds the lease", {}, "cycle-8", false},
       {"no cycle row", {}, std::nullopt, false},
   };
-  testing::TempDir dir;
-  Connection db = testing::open_encrypted(dir / "memory.db");
-  testing::migrate_rest(db);
+  testing::MigratedMemory memory;
+  Connection& db = memory.db();
   for (const OwnsCase& c : cases) {
     SCOPED_TRACE(c.name);
     testing::run(db, "DELETE FROM dream_cycles");

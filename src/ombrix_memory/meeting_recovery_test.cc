@@ -19,25 +19,25 @@ constexpr int64_t kNow = 20'000;
 class MeetingRecoveryTest : public testing::MeetingMemoryTest {
  protected:
   std::vector<int64_t> closed(int64_t cutoff = kCutoff) {
-    auto ids = close_abandoned(db, cutoff, kNow);
+    auto ids = close_abandoned(db_, cutoff, kNow);
     EXPECT_TRUE(ids) << ids.error().to_string();
     return ids.value_or(std::vector<int64_t>{});
   }
 
   std::vector<int64_t> claimed() {
-    auto ids = claim(db);
+    auto ids = claim(db_);
     EXPECT_TRUE(ids) << ids.error().to_string();
     return ids.value_or(std::vector<int64_t>{});
   }
 
   bool waiting() {
-    auto answer = has_notices(db);
+    auto answer = has_notices(db_);
     EXPECT_TRUE(answer) << answer.error().to_string();
     return answer.value_or(false);
   }
 
   std::string session_state(int64_t id) {
-    return testing::scalar_text(db,
+    return testing::scalar_text(db_,
                                 "SELECT coalesce(ended_at, 'open') || '|' || updated_at || '|' || "
                                 "coalesce((SELECT attempted || notified FROM meeting_recovery WHERE session_id = ?1), "
                                 "'none') FROM sessions WHERE id = ?1",
@@ -71,15 +71,15 @@ TEST_F(MeetingRecoveryTest, ClosesOpenSessionsAtTheirLastSignOfActivity) {
 TEST_F(MeetingRecoveryTest, AFailureClosesNoSessionAtAll) {
   const int64_t first = add_session("meeting", 100);
   const int64_t second = add_session("meeting", 200);
-  testing::run(db,
+  testing::run(db_,
                "CREATE TEMP TRIGGER refuse_close BEFORE UPDATE OF ended_at ON sessions WHEN new.id = " +
                    std::to_string(second) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
-  auto ids = close_abandoned(db, kCutoff, kNow);
+  auto ids = close_abandoned(db_, kCutoff, kNow);
 
   ASSERT_FALSE(ids);
   EXPECT_EQ(ids.error().message(), "refused");
-  EXPECT_TRUE(db.is_autocommit());
+  EXPECT_TRUE(db_.is_autocommit());
   EXPECT_EQ(session_state(first), "open|100|none");
   EXPECT_EQ(session_state(second), "open|200|none");
 }
@@ -114,12 +114,12 @@ TEST_F(MeetingRecoveryTest, EachRecoveredMeetingIsClaimedAndAnnouncedOnce) {
   EXPECT_TRUE(claimed().empty());
   EXPECT_TRUE(waiting());
 
-  auto titles = notices(db);
+  auto titles = notices(db_);
 
   ASSERT_TRUE(titles) << titles.error().to_string();
   EXPECT_EQ(*titles, (std::vector<std::optional<std::string>>{"Standup", std::nullopt}));
   EXPECT_FALSE(waiting());
-  auto again = notices(db);
+  auto again = notices(db_);
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->empty());
   // A meeting that got its recap another way stays recovered for good.
@@ -130,7 +130,7 @@ TEST_F(MeetingRecoveryTest, ANewRecoveryWaitsAgainAfterTheLastNotice) {
   add_session("meeting", 100);
   closed();
   claimed();
-  ASSERT_TRUE(notices(db));
+  ASSERT_TRUE(notices(db_));
   const int64_t later = add_session("meeting", 15'000);
 
   closed(30'000);
@@ -143,9 +143,9 @@ TEST_F(MeetingRecoveryTest, DeletingARecoveredMeetingRemovesItsRow) {
   const int64_t meeting = add_session("meeting", 100);
   closed();
 
-  testing::run(db, "DELETE FROM sessions WHERE id = ?1", meeting);
+  testing::run(db_, "DELETE FROM sessions WHERE id = ?1", meeting);
 
-  EXPECT_EQ(testing::scalar_int(db, "SELECT count(*) FROM meeting_recovery"), 0);
+  EXPECT_EQ(testing::scalar_int(db_, "SELECT count(*) FROM meeting_recovery"), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -25,13 +26,7 @@ using testing::TempDir;
 bool succeeds(Connection& db, const std::string& sql) { return db.execute_batch(sql).has_value(); }
 
 // A database at the current schema version.
-class Migrated : public ::testing::Test {
- protected:
-  void SetUp() override { migrate_rest(db_); }
-
-  TempDir dir_;
-  Connection db_ = testing::open_encrypted(dir_ / "memory.db");
-};
+class Migrated : public testing::MigratedMemoryTest {};
 
 // Every row of a table, values quoted, in primary-key order: equal texts mean equal rows.
 std::string dump(Connection& db, const std::string& table, const std::string& columns, const std::string& order) {
@@ -214,9 +209,8 @@ TEST_F(ClarifyQuestions, ProvenanceFreezesTheQuestionButNotItsAnswer) {
 }
 
 TEST(SkillRunGenerations, CountEveryStartOfARun) {
-  TempDir dir;
-  auto db = testing::open_encrypted(dir / "memory.db");
-  migrate_rest(db);
+  testing::MigratedMemory memory;
+  auto& db = memory.db();
   run_batch(db,
             "INSERT INTO skill_runs (id, skill, level, origin, status, created_at, updated_at) VALUES "
             "(1, 's', 'L1', 'ui', 'pending', 1, 1);"
@@ -418,9 +412,8 @@ TEST(ProactiveAttentionBackfill, CarriesEarlierDeliveriesIntoTheLog) {
 }
 
 TEST(ProactiveInsightSources, LosingOneCitedSourceWithdrawsTheInsight) {
-  TempDir dir;
-  auto db = testing::open_encrypted(dir / "memory.db");
-  migrate_rest(db);
+  testing::MigratedMemory memory;
+  auto& db = memory.db();
   run_batch(db,
             "INSERT INTO proactive_insights (id, local_date, hour_slot, created_at, expires_at, state) VALUES "
             "(1, '2026-03-01', 100, 1000, 2000, 'ready'), (2, '2026-03-01', 101, 1000, 2000, 'ready');"

@@ -13,6 +13,7 @@
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -144,10 +145,8 @@ TEST(SearchMigrations, GramBackfillStartsBelowTheNewestEarlierEvent) {
       10);
 }
 
-class StateTriggers : public ::testing::Test {
+class StateTriggers : public testing::MigratedMemoryTest {
  protected:
-  void SetUp() override { migrate_rest(db_); }
-
   struct Journal {
     std::string kind;
     std::optional<int64_t> required;
@@ -169,9 +168,6 @@ class StateTriggers : public ::testing::Test {
   std::optional<int64_t> marker(std::string_view key) {
     return maybe_number(db_, "SELECT (SELECT value FROM memory_markers WHERE key = ?1)", key);
   }
-
-  testing::TempDir dir_;
-  Connection db_ = testing::open_encrypted(dir_ / "memory.db");
 };
 
 TEST_F(StateTriggers, OwnWritesOfAStateRowAreJournalled) {

@@ -72,8 +72,7 @@ class Vocabulary {
         flush();
         continue;
       }
-      const auto lower = unicode::lower_full(c.code_point);
-      for (size_t i = 0; i < lower.size; ++i) unicode::append_utf8(word, lower.code_points[i]);
+      unicode::append_lower(word, c.code_point);
     }
     flush();
     return ids;

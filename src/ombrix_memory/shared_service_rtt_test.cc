@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "ombrix_memory/sqlite/connection.h"
-#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
-#include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory::shared_service_rtt {
 namespace {
@@ -23,9 +22,8 @@ TEST(SharedServiceRttInsert, StoresTheStatusCappedAt999) {
   const std::pair<uint16_t, std::string> cases[] = {
       {0, "0"}, {200, "200"}, {999, "999"}, {1000, "999"}, {65535, "999"},
   };
-  testing::TempDir dir;
-  Connection db = testing::open_encrypted(dir / "memory.db");
-  testing::migrate_rest(db);
+  testing::MigratedMemory memory;
+  Connection& db = memory.db();
   for (const auto& [status, stored] : cases) {
     SCOPED_TRACE(status);
     testing::run(db, "DELETE FROM shared_service_rtt");
@@ -40,9 +38,8 @@ TEST(SharedServiceRttInsert, StoresTheStatusCappedAt999) {
 }
 
 TEST(SharedServiceRttInsert, ARowTheTableRefusesIsTheEnginesError) {
-  testing::TempDir dir;
-  Connection db = testing::open_encrypted(dir / "memory.db");
-  testing::migrate_rest(db);
+  testing::MigratedMemory memory;
+  Connection& db = memory.db();
 
   auto unknown_route = insert(db, {.ts = kNow, .route = "live_relay", .rtt_ms = 1, .status = 200});
   auto negative_time = insert(db, {.ts = kNow, .route = "web", .rtt_ms = -1, .status = 200});

@@ -44,6 +44,8 @@ Decoded decode_before(std::string_view text, size_t pos) {
   return {kInvalidByte, 1};
 }
 
+std::string_view trim_white_space(std::string_view text) { return trim_if(text, is_white_space); }
+
 std::u32string code_points(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
@@ -135,6 +137,28 @@ LowerCase lower_full(char32_t code_point) {
     return {{code_point, 0}, 1};
   }
   return {{static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(code_point))), 0}, 1};
+}
+
+void append_lower(std::string& out, char32_t code_point) {
+  const LowerCase lowered = lower_full(code_point);
+  for (size_t i = 0; i < lowered.size; ++i) {
+    append_utf8(out, lowered.code_points[i]);
+  }
+}
+
+std::string lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const Decoded c = decode_at(text, pos);
+    if (c.code_point == kInvalidByte) {
+      out.push_back(text[pos]);
+    } else {
+      append_lower(out, c.code_point);
+    }
+    pos += c.length;
+  }
+  return out;
 }
 
 }  // namespace ombrix_redact::unicode

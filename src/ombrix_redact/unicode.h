@@ -46,6 +46,24 @@ size_t skip_while(std::string_view text, size_t pos, Predicate keep) {
   return pos;
 }
 
+// `text` without the characters at either end for which `drop` (a predicate on
+// code points) holds. An invalid byte is never dropped unless `drop` says so.
+template <class Predicate>
+std::string_view trim_if(std::string_view text, Predicate drop) {
+  text.remove_prefix(skip_while(text, 0, drop));
+  while (!text.empty()) {
+    const Decoded last = decode_before(text, text.size());
+    if (!drop(last.code_point)) {
+      break;
+    }
+    text.remove_suffix(last.length);
+  }
+  return text;
+}
+
+// `text` without Unicode white space at either end; invalid bytes are kept.
+std::string_view trim_white_space(std::string_view text);
+
 // The characters of `text` in order, invalid bytes as kInvalidByte.
 std::u32string code_points(std::string_view text);
 
@@ -71,5 +89,13 @@ struct LowerCase {
   size_t size;
 };
 LowerCase lower_full(char32_t code_point);
+
+// Appends the full lower-case mapping of a code point other than kInvalidByte.
+void append_lower(std::string& out, char32_t code_point);
+
+// Every character of `text` replaced by its full lower-case mapping, with no
+// context rule (a final capital sigma becomes the ordinary small sigma);
+// invalid bytes copied as they are.
+std::string lower(std::string_view text);
 
 }  // namespace ombrix_redact::unicode

@@ -91,6 +91,43 @@ TEST(LowerFull, UsesTheFullMapping) {
   }
 }
 
+TEST(TrimWhiteSpace, DropsUnicodeWhiteSpaceAtBothEndsOnly) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string trimmed;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII spaces, tabs and line ends", " \t\r\nAnn Lee\n\t ", "Ann Lee"},
+      {"Unicode spaces", "\u00a0\u2003\u3000Ann\u2028\u0085", "Ann"},
+      {"space inside is kept", "  a \u3000 b  ", "a \u3000 b"},
+      {"invalid bytes are kept", " \xff a \xe3\x81 ", "\xff a \xe3\x81"},
+      {"an invalid byte stops the trim", "\x80 ", "\x80"},
+      {"hidden characters are not white space", "\u200b a \ufeff", "\u200b a \ufeff"},
+      {"all space", " \u00a0\u3000\t", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trim_white_space(c.text), c.trimmed);
+  }
+}
+
+TEST(TrimIf, DropsWhatThePredicateNamesAndKeepsInvalidBytes) {
+  const auto not_alphanumeric = [](char32_t c) { return !is_alphanumeric(c); };
+  EXPECT_EQ(trim_if("(\u00c9t\u00e9 2024)!", not_alphanumeric), "\u00c9t\u00e9 2024");
+  EXPECT_EQ(trim_if("--", not_alphanumeric), "");
+  EXPECT_EQ(trim_if("\xff-a-\xff", [](char32_t c) { return c == U'-'; }), "\xff-a-\xff");
+}
+
+TEST(Lower, LowersEveryCharacterWithoutContextAndKeepsInvalidBytes) {
+  EXPECT_EQ(lower("\u00c9LISE@Example.COM"), "\u00e9lise@example.com");
+  EXPECT_EQ(lower("\u0130stanbul"), "i\u0307stanbul");
+  EXPECT_EQ(lower("\u039f\u0394\u039f\u03a3"), "\u03bf\u03b4\u03bf\u03c3") << "no final-sigma rule";
+  EXPECT_EQ(lower("A\xff\xe3\x81" "B"), "a\xff\xe3\x81" "b");
+  EXPECT_EQ(lower(""), "");
+}
+
 TEST(FoldFullwidth, MapsFullWidthAsciiVariantsOnly) {
   EXPECT_EQ(fold_fullwidth(U'！'), U'!');
   EXPECT_EQ(fold_fullwidth(U'Ａ'), U'A');

@@ -9,6 +9,7 @@
 
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -48,64 +49,58 @@ int write_refusal(Connection& other) {
   return testing::refusal_code(other, "UPDATE dream_cycles SET updated_at = updated_at + 1");
 }
 
-class DreamEffectFenceTest : public ::testing::Test {
+class DreamEffectFenceTest : public testing::MigratedMemoryTest {
  protected:
-  void SetUp() override { testing::migrate_rest(db); }
-
   // A second connection to the same memory that gives up at once on a held lock.
   Connection other_connection() {
-    Connection other = testing::open_encrypted(path);
+    Connection other = testing::open_encrypted(memory_.path());
     testing::run_batch(other, "PRAGMA busy_timeout = 0");
     return other;
   }
-
-  testing::TempDir dir;
-  std::filesystem::path path = dir / "memory.db";
-  Connection db = testing::open_encrypted(path);
 };
 
 TEST_F(DreamEffectFenceTest, WithoutAFenceNothingRuns) {
-  insert_cycle(db, "cycle-7");
+  insert_cycle(db_, "cycle-7");
   EXPECT_FALSE(has_dream_effect_fence());
-  auto begun = begin_dream_effect_transaction(db, kNow);
+  auto begun = begin_dream_effect_transaction(db_, kNow);
   ASSERT_TRUE(begun) << begun.error();
   EXPECT_FALSE(*begun);
-  EXPECT_TRUE(db.is_autocommit());
+  EXPECT_TRUE(db_.is_autocommit());
 
   // Inside the caller's own transaction a BEGIN or ROLLBACK would fail or end it; neither happens.
-  testing::run_batch(db, "BEGIN");
-  begun = begin_dream_effect_transaction(db, kNow);
+  testing::run_batch(db_, "BEGIN");
+  begun = begin_dream_effect_transaction(db_, kNow);
   ASSERT_TRUE(begun) << begun.error();
   EXPECT_FALSE(*begun);
-  EXPECT_FALSE(db.is_autocommit());
-  testing::run_batch(db, "ROLLBACK");
+  EXPECT_FALSE(db_.is_autocommit());
+  testing::run_batch(db_, "ROLLBACK");
 }
 
 TEST_F(DreamEffectFenceTest, ALiveLeaseOpensAnImmediateTransactionThatHoldsTheWriteLockUntilCommit) {
   for (const char* status : {"running", "failed"}) {
     SCOPED_TRACE(status);
-    testing::run(db, "DELETE FROM dream_cycles");
-    insert_cycle(db, "cycle-7", {.status = status});
+    testing::run(db_, "DELETE FROM dream_cycles");
+    insert_cycle(db_, "cycle-7", {.status = status});
     Connection other = other_connection();
     DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
     EXPECT_TRUE(has_dream_effect_fence());
 
-    auto begun = begin_dream_effect_transaction(db, kNow);
+    auto begun = begin_dream_effect_transaction(db_, kNow);
 
     ASSERT_TRUE(begun) << begun.error();
     EXPECT_TRUE(*begun);
-    EXPECT_FALSE(db.is_autocommit());
+    EXPECT_FALSE(db_.is_autocommit());
     EXPECT_EQ(write_refusal(other) & 0xff, kSqliteBusy);
-    testing::run(db, "UPDATE dream_cycles SET updated_at = 99 WHERE cycle_id = 'cycle-7'");
-    testing::run_batch(db, "COMMIT");
+    testing::run(db_, "UPDATE dream_cycles SET updated_at = 99 WHERE cycle_id = 'cycle-7'");
+    testing::run_batch(db_, "COMMIT");
     EXPECT_EQ(write_refusal(other), 0);
     EXPECT_EQ(testing::scalar_int(other, "SELECT updated_at FROM dream_cycles WHERE cycle_id = 'cycle-7'"), 100);
   }
 }
 
 TEST_F(DreamEffectFenceTest, AQueryOnlyConnectionOpensAPlainReadTransaction) {
-  insert_cycle(db, "cycle-7");
-  Connection reader = testing::open_encrypted(path);
+  insert_cycle(db_, "cycle-7");
+  Connection reader = testing::open_encrypted(memory_.path());
   testing::run_batch(reader, "PRAGMA query_only = ON");
   Connection other = other_connection();
   DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
@@ -139,25 +134,25 @@ TEST_F(DreamEffectFenceTest, EveryWayOfLosingTheLeaseFailsAndLeavesNoTransaction
   DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
   for (const LostCase& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::run(db, "DELETE FROM dream_cycles");
-    if (c.stored) insert_cycle(db, "cycle-7", c.row);
+    testing::run(db_, "DELETE FROM dream_cycles");
+    if (c.stored) insert_cycle(db_, "cycle-7", c.row);
     Connection other = other_connection();
 
-    auto begun = begin_dream_effect_transaction(db, kNow);
+    auto begun = begin_dream_effect_transaction(db_, kNow);
 
     EXPECT_EQ(error_of(begun), kDreamCycleLeaseLost);
-    EXPECT_TRUE(db.is_autocommit());
+    EXPECT_TRUE(db_.is_autocommit());
     EXPECT_EQ(write_refusal(other), 0);  // the write lock was given back
     EXPECT_TRUE(has_dream_effect_fence());  // the fence stays; the next operation fails the same way
   }
 }
 
 TEST_F(DreamEffectFenceTest, NestedFencesAreCheckedInnermostFirstAndRestoredLastInFirstOut) {
-  insert_cycle(db, "cycle-outer");
-  insert_cycle(db, "cycle-inner", {.run_owner = "runner-2", .run_lease_until = kNow});
+  insert_cycle(db_, "cycle-outer");
+  insert_cycle(db_, "cycle-inner", {.run_owner = "runner-2", .run_lease_until = kNow});
   auto begin = [&] {
-    auto begun = begin_dream_effect_transaction(db, kNow);
-    if (begun && *begun) testing::run_batch(db, "COMMIT");
+    auto begun = begin_dream_effect_transaction(db_, kNow);
+    if (begun && *begun) testing::run_batch(db_, "COMMIT");
     return error_of(begun);
   };
   {
@@ -174,11 +169,11 @@ TEST_F(DreamEffectFenceTest, NestedFencesAreCheckedInnermostFirstAndRestoredLast
 }
 
 TEST_F(DreamEffectFenceTest, AMovedGuardRestoresOnceWhenItsNewOwnerIsDestroyed) {
-  insert_cycle(db, "cycle-outer", {.run_lease_until = kNow});
-  insert_cycle(db, "cycle-inner");
+  insert_cycle(db_, "cycle-outer", {.run_lease_until = kNow});
+  insert_cycle(db_, "cycle-inner");
   auto begin = [&] {
-    auto begun = begin_dream_effect_transaction(db, kNow);
-    if (begun && *begun) testing::run_batch(db, "COMMIT");
+    auto begun = begin_dream_effect_transaction(db_, kNow);
+    if (begun && *begun) testing::run_batch(db_, "COMMIT");
     return error_of(begun);
   };
   std::optional<DreamEffectFenceGuard> outer(enter_dream_effect_fence("cycle-outer", kLease));
@@ -195,13 +190,13 @@ TEST_F(DreamEffectFenceTest, AMovedGuardRestoresOnceWhenItsNewOwnerIsDestroyed) 
 }
 
 TEST_F(DreamEffectFenceTest, EachThreadSeesOnlyItsOwnFence) {
-  insert_cycle(db, "cycle-7", {.run_lease_until = kNow});  // any fenced check here fails
+  insert_cycle(db_, "cycle-7", {.run_lease_until = kNow});  // any fenced check here fails
   DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
   bool fenced_elsewhere = true;
   std::string begun_elsewhere;
   bool fenced_inside_own = false;
   std::thread worker([&] {
-    Connection own = testing::open_encrypted(path);
+    Connection own = testing::open_encrypted(memory_.path());
     fenced_elsewhere = has_dream_effect_fence();
     begun_elsewhere = error_of(begin_dream_effect_transaction(own, kNow));
     DreamEffectFenceGuard worker_guard = enter_dream_effect_fence("cycle-8", kLease);
@@ -213,20 +208,20 @@ TEST_F(DreamEffectFenceTest, EachThreadSeesOnlyItsOwnFence) {
   EXPECT_EQ(begun_elsewhere, "<began: 0>");
   EXPECT_TRUE(fenced_inside_own);
   // The worker's fence, entered and dropped there, left this thread's fence in place.
-  EXPECT_EQ(error_of(begin_dream_effect_transaction(db, kNow)), kDreamCycleLeaseLost);
+  EXPECT_EQ(error_of(begin_dream_effect_transaction(db_, kNow)), kDreamCycleLeaseLost);
 }
 
 TEST_F(DreamEffectFenceTest, AWriteLockHeldElsewhereFailsTheBeginAndOpensNothing) {
-  insert_cycle(db, "cycle-7");
+  insert_cycle(db_, "cycle-7");
   Connection other = other_connection();
   testing::run_batch(other, "BEGIN IMMEDIATE");
-  testing::run_batch(db, "PRAGMA busy_timeout = 0");
+  testing::run_batch(db_, "PRAGMA busy_timeout = 0");
   DreamEffectFenceGuard guard = enter_dream_effect_fence("cycle-7", kLease);
 
-  auto begun = begin_dream_effect_transaction(db, kNow);
+  auto begun = begin_dream_effect_transaction(db_, kNow);
 
   EXPECT_EQ(error_of(begun), kDreamEffectBeginFailed);
-  EXPECT_TRUE(db.is_autocommit());
+  EXPECT_TRUE(db_.is_autocommit());
   EXPECT_FALSE(other.is_autocommit());  // the holder's transaction is untouched
   testing::run_batch(other, "ROLLBACK");
 }

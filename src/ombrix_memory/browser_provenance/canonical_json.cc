@@ -1,11 +1,12 @@
 #include "ombrix_memory/browser_provenance/canonical_json.h"
 
+#include "ombrix_memory/hex.h"
+
 namespace ombrix_memory::browser_provenance {
 
 namespace {
 
 void append_escaped(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -20,8 +21,8 @@ void append_escaped(std::string& out, std::string_view text) {
       default:
         if (byte < 0x20) {
           out += "\\u00";
-          out.push_back(kHex[byte >> 4]);
-          out.push_back(kHex[byte & 0x0f]);
+          out.push_back(hex_digit(byte >> 4));
+          out.push_back(hex_digit(byte));
         } else {
           out.push_back(c);
         }

@@ -5,19 +5,14 @@
 #include <algorithm>
 #include <array>
 
+#include "ombrix_memory/hex.h"
+
 namespace ombrix_memory::browser_provenance {
 
 std::string digest(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::array<unsigned char, SHA256_DIGEST_LENGTH> sum{};
   SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), sum.data());
-  std::string out;
-  out.reserve(2 * sum.size());
-  for (unsigned char byte : sum) {
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0f]);
-  }
-  return out;
+  return lower_hex(sum);
 }
 
 bool is_digest_text(std::string_view text) {

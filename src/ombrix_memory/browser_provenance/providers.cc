@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "ombrix_memory/ascii.h"
+
 namespace ombrix_memory::browser_provenance {
 
 namespace {
@@ -15,8 +17,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kChromium
     {"opera.exe", "Opera"},
     {"vivaldi.exe", "Vivaldi"},
 }};
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });

@@ -4,10 +4,13 @@
 #include <string_view>
 #include <utility>
 
+#include "ombrix_memory/ascii.h"
 #include "ombrix_memory/calendar/reads.h"
-#include "ombrix_memory/calendar/text.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::calendar {
+
+using ombrix_redact::unicode::trim_white_space;
 
 namespace {
 
@@ -49,14 +52,14 @@ std::expected<std::vector<std::string>, sqlite::SqliteError> session_attendee_na
   for (const Attendee& attendee : (*occurrence)->attendees) {
     if (attendee.is_self) continue;
     std::optional<std::string> candidate;
-    if (attendee.email && !trim(*attendee.email).empty()) {
-      auto known = person_named_by(connection, trim(*attendee.email));
+    if (attendee.email && !trim_white_space(*attendee.email).empty()) {
+      auto known = person_named_by(connection, trim_white_space(*attendee.email));
       if (!known) return std::unexpected(known.error());
       candidate = std::move(*known);
     }
     if (!candidate) candidate = attendee.name;
     if (!candidate) continue;
-    const std::string name(trim(*candidate));
+    const std::string name(trim_white_space(*candidate));
     if (name.empty()) continue;
     std::string key = ascii_lower(name);
     if (std::ranges::find(folded, key) != folded.end()) continue;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ombrix_memory/ascii.h"
 #include "ombrix_memory/browser_provenance/test_rows.h"
 #include "ombrix_memory/calendar/test_rows.h"
-#include "ombrix_memory/calendar/text.h"
 #include "ombrix_memory/testing/migrated_memory.h"
 
 namespace ombrix_memory::calendar {

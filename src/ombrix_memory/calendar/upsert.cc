@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "ombrix_memory/calendar/attendees.h"
-#include "ombrix_memory/calendar/text.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::calendar {
 
 std::expected<std::optional<int64_t>, sqlite::SqliteError> upsert(sqlite::Connection& connection,
                                                                   const OccurrenceUpsert& occurrence, int64_t now) {
-  if (trim(occurrence.external_id).empty()) return std::optional<int64_t>();
+  if (ombrix_redact::unicode::trim_white_space(occurrence.external_id).empty()) return std::optional<int64_t>();
   auto written = connection.execute(
       "INSERT INTO calendar_occurrences (source, external_id, title, start_at, end_at, all_day, location, "
       "attendees, status, event_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11) "

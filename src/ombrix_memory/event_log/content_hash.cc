@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+#include "ombrix_memory/hex.h"
+
 namespace ombrix_memory::event_log {
 
 std::string content_hash(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   uint64_t digest = XXH64(text.data(), text.size(), 0);
   std::string hex(16, '0');
   for (int i = 15; i >= 0; --i) {
-    hex[static_cast<size_t>(i)] = kDigits[digest & 0xf];
+    hex[static_cast<size_t>(i)] = hex_digit(static_cast<unsigned>(digest));
     digest >>= 4;
   }
   return hex;

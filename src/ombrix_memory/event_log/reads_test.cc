@@ -8,7 +8,7 @@
 #include "ombrix_memory/event_log/batch_reads.h"
 #include "ombrix_memory/event_log/range_reads.h"
 #include "ombrix_memory/event_log/recent_reads.h"
-#include "ombrix_memory/testing/memory.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 
 namespace ombrix_memory::event_log {

@@ -5,9 +5,12 @@
 #include "ombrix_memory/event_log/write.h"
 #include "ombrix_memory/query_rows.h"
 #include "ombrix_memory/row_columns.h"
-#include "ombrix_memory/unicode_trim.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::event_log {
+
+using ombrix_redact::unicode::trim_white_space;
+
 namespace {
 
 std::expected<HashedBody, sqlite::SqliteError> hashed_body(const sqlite::Statement& row) {

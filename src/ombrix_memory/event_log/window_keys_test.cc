@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/testing/memory.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 
 namespace ombrix_memory::event_log {

@@ -10,7 +10,7 @@
 #include "ombrix_memory/due.h"
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/testing/local_offset.h"
-#include "ombrix_memory/testing/memory.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 
 namespace ombrix_memory::event_log {

@@ -11,7 +11,7 @@
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/event_log/write.h"
 #include "ombrix_memory/query_rows.h"
-#include "ombrix_memory/testing/memory.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 
 namespace ombrix_memory::event_log {

@@ -11,7 +11,4 @@ namespace ombrix_memory::hot {
 // text was cut and `ellipsis` is asked for, "…" (U+2026) is appended.
 std::string bounded_head(std::string_view text, size_t max_chars, bool ellipsis);
 
-// Number of characters of `text`; a byte that is not valid UTF-8 counts as one.
-size_t count_chars(std::string_view text);
-
 }  // namespace ombrix_memory::hot

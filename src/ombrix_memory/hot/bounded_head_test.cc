@@ -33,12 +33,5 @@ TEST(HotBoundedHeadTest, CutsByCharactersTrimsAndMarksTheCut) {
   }
 }
 
-TEST(HotBoundedHeadTest, CountsCharactersNotBytes) {
-  EXPECT_EQ(count_chars(""), 0u);
-  EXPECT_EQ(count_chars("h\u00e9llo"), 5u);
-  EXPECT_EQ(count_chars("\u65e5\U0001F600"), 2u);
-  EXPECT_EQ(count_chars("a\xff" "b"), 3u);  // an invalid byte counts as one
-}
-
 }  // namespace
 }  // namespace ombrix_memory::hot

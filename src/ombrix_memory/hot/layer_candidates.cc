@@ -6,6 +6,7 @@
 
 #include "ombrix_memory/hot/bounded_head.h"
 #include "ombrix_memory/hot/layer.h"
+#include "ombrix_memory/search/terms/normalize.h"
 
 namespace ombrix_memory::hot {
 namespace {
@@ -20,7 +21,7 @@ size_t effective_chars(size_t max_chars) { return max_chars == 0 ? 1 : std::min(
 
 // The layer holds fewer characters of the content than a head of `chars` needs.
 bool short_of(const HotEvent& event, size_t chars) {
-  return event.content_truncated && count_chars(event.content) < chars;
+  return event.content_truncated && search::terms::char_count(event.content) < chars;
 }
 
 // Keeps the `limit` greatest entries under `greater`, greatest first: each

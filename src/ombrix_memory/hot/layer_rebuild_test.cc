@@ -9,6 +9,7 @@
 
 #include "ombrix_memory/hot/layer.h"
 #include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -39,10 +40,8 @@ HotEvent stale(int64_t id) {
   return made;
 }
 
-class HotRebuildTest : public ::testing::Test {
+class HotRebuildTest : public testing::MigratedMemoryTest {
  protected:
-  void SetUp() override { testing::migrate_rest(db_); }
-
   void insert(int64_t id, int64_t last_seen_at, const std::string& content = "body",
               const std::string& source = "capture") {
     testing::run(db_,
@@ -51,8 +50,6 @@ class HotRebuildTest : public ::testing::Test {
                  id, last_seen_at, source, content);
   }
 
-  testing::TempDir dir_;
-  sqlite::Connection db_ = testing::open_encrypted(dir_ / "memory.db");
   std::atomic<bool> stop_{false};
 };
 

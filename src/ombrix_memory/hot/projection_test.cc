@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
-#include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory::hot {
 namespace {
@@ -23,10 +22,8 @@ struct Row {
   std::string content = "body";
 };
 
-class HotProjectionTest : public ::testing::Test {
+class HotProjectionTest : public testing::MigratedMemoryTest {
  protected:
-  void SetUp() override { testing::migrate_rest(db_); }
-
   void insert(int64_t id, const Row& row) {
     testing::run(db_,
                  "INSERT INTO event_log (id, ts, source, kind, app_bundle_id, window_title, thread_key, content, "
@@ -38,9 +35,6 @@ class HotProjectionTest : public ::testing::Test {
   std::expected<HotEvent, sqlite::SqliteError> read(int64_t id) {
     return db_.query_row(std::string(kHotProjection) + " WHERE id = ?1", hot_event_from_row, id);
   }
-
-  testing::TempDir dir_;
-  sqlite::Connection db_ = testing::open_encrypted(dir_ / "memory.db");
 };
 
 TEST_F(HotProjectionTest, CopiesEveryFieldOfARow) {

@@ -3,11 +3,13 @@
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/session_notes.h"
 #include "ombrix_memory/transcript_segments/reads.h"
-#include "ombrix_memory/unicode_trim.h"
 #include "ombrix_redact/hidden.h"
 #include "ombrix_redact/redact.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::meeting_index {
+
+using ombrix_redact::unicode::trim_white_space;
 
 std::optional<std::string> participant_transcript_body(const std::vector<BodyLine>& lines) {
   std::string body;

@@ -26,7 +26,7 @@ class TranscriptEditTest : public testing::MeetingMemoryTest {
   // Everything an edit may touch, as one comparable text per row.
   std::vector<std::string> state() {
     return testing::column_texts(
-        db,
+        db_,
         "SELECT 'segment ' || id || '|' || text || '|' || coalesce(original_text, '-') || '|' || "
         "coalesce(edited_at, '-') || '|' || excluded FROM transcript_segments "
         "UNION ALL SELECT 'recap ' || coalesce(evidence, '-') FROM meeting_recaps "
@@ -35,13 +35,13 @@ class TranscriptEditTest : public testing::MeetingMemoryTest {
 
   std::expected<TranscriptEditOutcome, sqlite::SqliteError> edit(const std::vector<TranscriptEdit>& edits,
                                                                  int64_t now = kNow) {
-    auto outcome = edit_transcript(db, meeting, edits, now);
-    EXPECT_TRUE(db.is_autocommit());
+    auto outcome = edit_transcript(db_, meeting, edits, now);
+    EXPECT_TRUE(db_.is_autocommit());
     return outcome;
   }
 
   std::string text_row(int64_t id) {
-    return testing::scalar_text(db,
+    return testing::scalar_text(db_,
                                 "SELECT text || '|' || coalesce(original_text, '-') || '|' || "
                                 "coalesce(edited_at, '-') || '|' || excluded FROM transcript_segments WHERE id = ?1",
                                 id);
@@ -49,7 +49,7 @@ class TranscriptEditTest : public testing::MeetingMemoryTest {
 };
 
 TEST_F(TranscriptEditTest, AClosedMeetingIsReindexedWithTheEdit) {
-  ASSERT_TRUE(index_session(db, meeting));
+  ASSERT_TRUE(index_session(db_, meeting));
 
   auto outcome = edit({{.segment_id = first, .expected_ts = 2'000, .expected_text = "helo", .text = "hello\u200b"},
                        {.segment_id = second, .expected_ts = 2'500, .expected_text = "noise", .excluded = true}});
@@ -59,22 +59,22 @@ TEST_F(TranscriptEditTest, AClosedMeetingIsReindexedWithTheEdit) {
   ASSERT_TRUE(outcome->indexed && outcome->indexed->transcript_event_id);
   EXPECT_EQ(text_row(first), "hello|helo|9000|0");
   EXPECT_EQ(text_row(second), "noise|-|9000|1");
-  EXPECT_EQ(testing::scalar_text(db, "SELECT coalesce(evidence, '-') FROM meeting_recaps"), "-");
-  EXPECT_EQ(testing::scalar_text(db, "SELECT content FROM event_log WHERE id = ?1",
+  EXPECT_EQ(testing::scalar_text(db_, "SELECT coalesce(evidence, '-') FROM meeting_recaps"), "-");
+  EXPECT_EQ(testing::scalar_text(db_, "SELECT content FROM event_log WHERE id = ?1",
                                  *outcome->indexed->transcript_event_id),
             "Me: hello");
 }
 
 TEST_F(TranscriptEditTest, AnOpenMeetingIsOnlyEdited) {
-  testing::run(db, "UPDATE sessions SET ended_at = NULL");
+  testing::run(db_, "UPDATE sessions SET ended_at = NULL");
 
   auto outcome = edit({{.segment_id = first, .expected_ts = 2'000, .expected_text = "helo", .text = "hello"}});
 
   ASSERT_TRUE(outcome) << outcome.error().to_string();
   EXPECT_EQ(*outcome, TranscriptEditOutcome::applied(std::nullopt));
   EXPECT_EQ(text_row(first), "hello|helo|9000|0");
-  EXPECT_EQ(testing::scalar_text(db, "SELECT coalesce(evidence, '-') FROM meeting_recaps"), "-");
-  EXPECT_EQ(testing::scalar_int(db, "SELECT count(*) FROM event_log"), 0);
+  EXPECT_EQ(testing::scalar_text(db_, "SELECT coalesce(evidence, '-') FROM meeting_recaps"), "-");
+  EXPECT_EQ(testing::scalar_int(db_, "SELECT count(*) FROM event_log"), 0);
 }
 
 TEST_F(TranscriptEditTest, TheFirstCapturedTextSurvivesEveryLaterEdit) {
@@ -117,7 +117,7 @@ TEST_F(TranscriptEditTest, AStaleEditChangesNoRowOfTheSet) {
 }
 
 TEST_F(TranscriptEditTest, AMeetingEventHeldByTheDreamCycleDefersTheEdit) {
-  auto indexed = index_session(db, meeting);
+  auto indexed = index_session(db_, meeting);
   ASSERT_TRUE(indexed && indexed->transcript_event_id);
   pin_event(*indexed->transcript_event_id);
   const auto before = state();
@@ -130,7 +130,7 @@ TEST_F(TranscriptEditTest, AMeetingEventHeldByTheDreamCycleDefersTheEdit) {
 }
 
 TEST_F(TranscriptEditTest, AFailureAnywhereLeavesTranscriptAndIndexAsTheyWere) {
-  ASSERT_TRUE(index_session(db, meeting));
+  ASSERT_TRUE(index_session(db_, meeting));
   add_note(meeting, "note", 3'000);
   const auto before = state();
   // Each trigger fails one step: the second row's update, the recap, the
@@ -143,7 +143,7 @@ TEST_F(TranscriptEditTest, AFailureAnywhereLeavesTranscriptAndIndexAsTheyWere) {
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure);
-    testing::run(db, "CREATE TEMP TRIGGER refuse " + failure + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    testing::run(db_, "CREATE TEMP TRIGGER refuse " + failure + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
     auto outcome = edit({{.segment_id = first, .expected_ts = 2'000, .expected_text = "helo", .text = "hello"},
                          {.segment_id = second, .expected_ts = 2'500, .expected_text = "noise", .excluded = true}});
@@ -151,23 +151,23 @@ TEST_F(TranscriptEditTest, AFailureAnywhereLeavesTranscriptAndIndexAsTheyWere) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().message(), "refused");
     EXPECT_EQ(state(), before);
-    testing::run(db, "DROP TRIGGER temp.refuse");
+    testing::run(db_, "DROP TRIGGER temp.refuse");
   }
 }
 
 TEST_F(TranscriptEditTest, InsideACallersTransactionOnlyTheEditIsUndone) {
-  testing::run(db, "BEGIN");
-  testing::run(db, "UPDATE sessions SET title = 'kept' WHERE id = ?1", meeting);
-  testing::run(db, "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON meeting_recaps BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  testing::run(db_, "BEGIN");
+  testing::run(db_, "UPDATE sessions SET title = 'kept' WHERE id = ?1", meeting);
+  testing::run(db_, "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON meeting_recaps BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
   auto outcome = edit_transcript_in_transaction(
-      db, meeting, {{.segment_id = first, .expected_ts = 2'000, .expected_text = "helo", .text = "hello"}}, kNow);
+      db_, meeting, {{.segment_id = first, .expected_ts = 2'000, .expected_text = "helo", .text = "hello"}}, kNow);
 
   ASSERT_FALSE(outcome);
-  EXPECT_FALSE(db.is_autocommit());
-  testing::run(db, "COMMIT");
+  EXPECT_FALSE(db_.is_autocommit());
+  testing::run(db_, "COMMIT");
   EXPECT_EQ(text_row(first), "helo|-|-|0");
-  EXPECT_EQ(testing::scalar_text(db, "SELECT title FROM sessions WHERE id = ?1", meeting), "kept");
+  EXPECT_EQ(testing::scalar_text(db_, "SELECT title FROM sessions WHERE id = ?1", meeting), "kept");
 }
 
 }  // namespace

@@ -15,9 +15,11 @@
 #include "ombrix_memory/session/writes.h"
 #include "ombrix_memory/session_notes.h"
 #include "ombrix_memory/transcript_segments/reads.h"
-#include "ombrix_memory/unicode_trim.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::meeting_index {
+
+using ombrix_redact::unicode::trim_white_space;
 
 namespace {
 

@@ -22,15 +22,15 @@ class MeetingIndexTest : public testing::MeetingMemoryTest {
   int64_t meeting = add_session("meeting", 1'000, 5'000, "Weekly sync");
 
   Indexed indexed() {
-    auto result = index_session(db, meeting);
+    auto result = index_session(db_, meeting);
     EXPECT_TRUE(result) << result.error().to_string();
-    EXPECT_TRUE(db.is_autocommit());
+    EXPECT_TRUE(db_.is_autocommit());
     return result.value_or(Indexed{});
   }
 
   // Every meeting event of the session as "id|kind|content".
   std::vector<std::string> meeting_events() {
-    return testing::column_texts(db,
+    return testing::column_texts(db_,
                                  "SELECT id || '|' || kind || '|' || content FROM event_log "
                                  "WHERE source = 'meeting' ORDER BY id");
   }
@@ -51,7 +51,7 @@ TEST_F(MeetingIndexTest, FirstIndexingWritesOneEventPerKindAndAttachesIt) {
   EXPECT_EQ(result.indexed_event_ids, (Ids{*result.transcript_event_id, *result.note_event_id}));
   EXPECT_TRUE(result.deleted_event_ids.empty());
   EXPECT_FALSE(result.pinned);
-  EXPECT_EQ(testing::column_texts(db,
+  EXPECT_EQ(testing::column_texts(db_,
                                   "SELECT printf('%s|%s|%d|%d|%s|%s|%s', kind, content, session_id, ts, "
                                   "app_bundle_id, window_title, content_hash) FROM event_log ORDER BY id"),
             (std::vector<std::string>{
@@ -67,21 +67,21 @@ TEST_F(MeetingIndexTest, IndexingAgainWithoutAChangeRewritesNothing) {
   // Stored without its hidden character and under the hash of what was stored.
   add_note(meeting, "my\u200b note", 3'000);
   const Indexed first = indexed();
-  testing::run(db, "DELETE FROM search_document_invalidations");
+  testing::run(db_, "DELETE FROM search_document_invalidations");
 
   const Indexed second = indexed();
 
   EXPECT_EQ(second, first);
-  EXPECT_EQ(testing::scalar_int(db, "SELECT count(*) FROM search_document_invalidations"), 0);
+  EXPECT_EQ(testing::scalar_int(db_, "SELECT count(*) FROM search_document_invalidations"), 0);
 }
 
 TEST_F(MeetingIndexTest, KeepsTheLowestOfSeveralEventsAndRewritesItInPlace) {
   const int64_t keeper = add_meeting_event("transcript", "stale");
   const int64_t second = add_meeting_event("transcript", "stale");
   const int64_t third = add_meeting_event("transcript", "Me: hello");
-  testing::run(db, "INSERT INTO event_vec (rowid, embedding) VALUES (?1, ?2)", keeper,
+  testing::run(db_, "INSERT INTO event_vec (rowid, embedding) VALUES (?1, ?2)", keeper,
                sqlite::Blob(std::vector<uint8_t>(1536, 0)));
-  testing::run(db, "INSERT INTO cold_embeddings (event_id, partition, scale, dim, codes) VALUES (?1, 0, 0, 1, X'00')",
+  testing::run(db_, "INSERT INTO cold_embeddings (event_id, partition, scale, dim, codes) VALUES (?1, 0, 0, 1, X'00')",
                keeper);
   add_segment(meeting, 2'000, "hello", "me");
 
@@ -91,7 +91,7 @@ TEST_F(MeetingIndexTest, KeepsTheLowestOfSeveralEventsAndRewritesItInPlace) {
   EXPECT_EQ(result.deleted_event_ids, (Ids{second, third}));
   EXPECT_EQ(meeting_events(), std::vector<std::string>{std::to_string(keeper) + "|transcript|Me: hello"});
   // The new body is embedded again by both vector layers.
-  EXPECT_EQ(testing::scalar_int(db, "SELECT (SELECT count(*) FROM event_vec) + (SELECT count(*) FROM cold_embeddings)"),
+  EXPECT_EQ(testing::scalar_int(db_, "SELECT (SELECT count(*) FROM event_vec) + (SELECT count(*) FROM cold_embeddings)"),
             0);
 }
 
@@ -122,7 +122,7 @@ TEST_F(MeetingIndexTest, APinnedKeeperKeepsItsBodyAndIsReported) {
 }
 
 TEST_F(MeetingIndexTest, AnUnknownSessionChangesNothing) {
-  auto result = index_session(db, meeting + 1);
+  auto result = index_session(db_, meeting + 1);
 
   ASSERT_TRUE(result) << result.error().to_string();
   EXPECT_EQ(*result, Indexed{});
@@ -135,17 +135,17 @@ TEST_F(MeetingIndexTest, AFailureLeavesEveryEventAsItWas) {
   add_note(meeting, "new note", 3'000);
   const auto before = meeting_events();
   // The note's insert comes after the transcript's rewrite and duplicate deletion.
-  testing::run(db,
+  testing::run(db_,
                "CREATE TEMP TRIGGER refuse_note BEFORE INSERT ON event_log WHEN new.kind = 'note' "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
-  auto result = index_session(db, meeting);
+  auto result = index_session(db_, meeting);
 
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "refused");
-  EXPECT_TRUE(db.is_autocommit());
+  EXPECT_TRUE(db_.is_autocommit());
   EXPECT_EQ(meeting_events(), before);
-  EXPECT_EQ(testing::scalar_text(db, "SELECT content FROM event_log WHERE id = ?1", keeper), "Me: before");
+  EXPECT_EQ(testing::scalar_text(db_, "SELECT content FROM event_log WHERE id = ?1", keeper), "Me: before");
 }
 
 TEST_F(MeetingIndexTest, TheCurrentBodyLeavesSystemNoticesOutAndIsStoredForm) {
@@ -153,16 +153,16 @@ TEST_F(MeetingIndexTest, TheCurrentBodyLeavesSystemNoticesOutAndIsStoredForm) {
   add_segment(meeting, 2'500, "recording paused", std::nullopt, "system_notice");
   add_note(meeting, "  ", 3'000);
 
-  auto transcript = current_participant_indexed_body(db, meeting, "transcript");
-  auto note = current_participant_indexed_body(db, meeting, "note");
-  auto other = current_participant_indexed_body(db, meeting, "recap");
+  auto transcript = current_participant_indexed_body(db_, meeting, "transcript");
+  auto note = current_participant_indexed_body(db_, meeting, "note");
+  auto other = current_participant_indexed_body(db_, meeting, "recap");
 
   ASSERT_TRUE(transcript && note && other);
   EXPECT_EQ(*transcript, "Me: hello");
   EXPECT_EQ(*note, std::nullopt);
   EXPECT_EQ(*other, std::nullopt);
   indexed();
-  EXPECT_NE(testing::scalar_text(db, "SELECT content FROM event_log WHERE kind = 'transcript'"), *transcript);
+  EXPECT_NE(testing::scalar_text(db_, "SELECT content FROM event_log WHERE kind = 'transcript'"), *transcript);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include "ombrix_memory/calendar/names.h"
 #include "ombrix_memory/calendar/reads.h"
-#include "ombrix_memory/calendar/text.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::meeting_recaps {
+
+namespace unicode = ombrix_redact::unicode;
 
 namespace {
 
@@ -34,7 +36,7 @@ std::expected<std::optional<std::vector<std::string>>, sqlite::SqliteError> invi
   std::vector<std::string> addresses;
   for (const auto& attendee : (*occurrence)->attendees) {
     if (attendee.is_self || !attendee.email) continue;
-    std::string address = calendar::lower(calendar::trim(*attendee.email));
+    std::string address = unicode::lower(unicode::trim_white_space(*attendee.email));
     if (address.empty() || address == self) continue;
     addresses.push_back(std::move(address));
   }
@@ -104,11 +106,11 @@ std::expected<std::optional<int64_t>, sqlite::SqliteError> previous_in_series(sq
                                                                               int64_t session_id) {
   auto self = calendar::self_email(connection);
   if (!self) return std::unexpected(self.error());
-  if (*self) *self = calendar::lower(calendar::trim(**self));
+  if (*self) *self = unicode::lower(unicode::trim_white_space(**self));
 
   auto key = series_key(connection, session_id);
   if (!key) return std::unexpected(key.error());
-  if (!*key || !(*key)->occurrence_id || !(*key)->title || calendar::trim(*(*key)->title).empty()) {
+  if (!*key || !(*key)->occurrence_id || !(*key)->title || unicode::trim_white_space(*(*key)->title).empty()) {
     return std::optional<int64_t>();
   }
   auto own = invited(connection, *(*key)->occurrence_id, *self);

@@ -90,9 +90,8 @@ TEST_F(PreviousInSeriesTest, MeetingsWithoutTitleOrOccurrenceHaveNoSeries) {
 }
 
 TEST(SessionTemplateTest, AbsentWithoutAChoice) {
-  testing::TempDir dir;
-  auto db = testing::open_encrypted(dir / "memory.db");
-  testing::migrate_rest(db);
+  testing::MigratedMemory memory;
+  auto& db = memory.db();
   run(db,
       "INSERT INTO sessions (kind, started_at, confidence, provenance, created_at, updated_at) "
       "VALUES ('meeting', 1, 1.0, '{}', 1, 1), ('meeting', 2, 1.0, '{}', 2, 2)");

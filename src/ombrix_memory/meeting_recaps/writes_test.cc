@@ -28,11 +28,7 @@ class RecapWritesTest : public testing::MigratedMemoryTest {
   }
   int64_t created_at() { return testing::scalar_int(db_, "SELECT created_at FROM meeting_recaps"); }
 
-  void SetUp() override {
-    MigratedMemoryTest::SetUp();
-    session_ = add_session(db_);
-  }
-  int64_t session_ = 0;
+  int64_t session_ = add_session(db_);
 };
 
 TEST_F(RecapWritesTest, ASecondGenerationReplacesTheMinutesAndClearsTheEvidence) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ombrix_memory/search/terms/normalize.h"
-#include "ombrix_memory/unicode_trim.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::memory_identity {
@@ -95,7 +94,7 @@ bool is_count(std::string_view token) {
 }
 
 std::string word_of(std::string_view token) {
-  return search::terms::lowercase(trim_if(token, [](char32_t c) { return !unicode::is_alphanumeric(c); }));
+  return search::terms::lowercase(unicode::trim_if(token, [](char32_t c) { return !unicode::is_alphanumeric(c); }));
 }
 
 std::string stable_title(std::string_view title) {
@@ -111,7 +110,7 @@ std::string stable_title(std::string_view title) {
     if (!joined.empty()) joined.push_back(' ');
     joined.append(token);
   }
-  return search::terms::lowercase(trim_if(joined, is_title_decoration));
+  return search::terms::lowercase(unicode::trim_if(joined, is_title_decoration));
 }
 
 }  // namespace ombrix_memory::memory_identity

@@ -6,11 +6,13 @@
 
 #include "ombrix_memory/screen_frames/rows.h"
 #include "ombrix_memory/screen_frames/sql_fragments.h"
-#include "ombrix_memory/screen_frames/text.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/terms/normalize.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::screen_frames {
+
+using ombrix_redact::unicode::trim_white_space;
 
 namespace {
 

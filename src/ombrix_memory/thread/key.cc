@@ -4,9 +4,12 @@
 #include <cstddef>
 
 #include "ombrix_memory/search/terms/normalize.h"
-#include "ombrix_memory/unicode_trim.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::thread {
+
+using ombrix_redact::unicode::trim_white_space;
+
 namespace {
 
 constexpr std::array<std::string_view, 4> kAppSuffixSeparators = {" \u2014 ", " \u2013 ", " - ", " | "};

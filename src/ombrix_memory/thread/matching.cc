@@ -4,9 +4,12 @@
 
 #include "ombrix_memory/search/terms/normalize.h"
 #include "ombrix_memory/thread/key.h"
-#include "ombrix_memory/unicode_trim.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::thread {
+
+using ombrix_redact::unicode::trim_white_space;
+
 namespace {
 
 constexpr size_t kMinLinkChars = 3;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/testing/memory.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/thread/reads.h"
 #include "ombrix_redact/instruction.h"

@@ -38,12 +38,12 @@ TEST_F(AppendFromCaptureTest, StoresTheSpeakerKeyAndTheOriginOfEachLane) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    auto id = append_from_capture(db, {.speaker = c.speaker, .text = "hello", .session_id = session, .ts = 2'000,
+    auto id = append_from_capture(db_, {.speaker = c.speaker, .text = "hello", .session_id = session, .ts = 2'000,
                                        .confidence = 0.5},
                                   9'000, c.origin);
 
     ASSERT_TRUE(id) << id.error().to_string();
-    EXPECT_EQ(testing::scalar_text(db,
+    EXPECT_EQ(testing::scalar_text(db_,
                                    "SELECT coalesce(speaker, '<null>') || '|' || origin FROM transcript_segments "
                                    "WHERE id = ?1",
                                    *id),
@@ -52,13 +52,13 @@ TEST_F(AppendFromCaptureTest, StoresTheSpeakerKeyAndTheOriginOfEachLane) {
 }
 
 TEST_F(AppendFromCaptureTest, SanitisesTheTextAndLeavesTheEditColumnsUnset) {
-  auto id = append_from_capture(db,
+  auto id = append_from_capture(db_,
                                 {.speaker = {Kind::Me}, .text = "pay\u200bment key sk-ant-api03-abcdefghijklmnopqrstuvwx",
                                  .session_id = session, .ts = 2'000, .confidence = 1.0},
                                 9'000, CaptureOrigin::Microphone);
 
   ASSERT_TRUE(id) << id.error().to_string();
-  EXPECT_EQ(testing::column_texts(db,
+  EXPECT_EQ(testing::column_texts(db_,
                                   "SELECT printf('%s|%d|%d|%s|%s|%d|%.1f', text, session_id, ts, "
                                   "coalesce(original_text, '<null>'), coalesce(edited_at, '<null>'), excluded, "
                                   "confidence) || '|' || created_at FROM transcript_segments"),
@@ -73,12 +73,12 @@ TEST_F(AppendFromCaptureTest, ARowTheTableRefusesWritesNothing) {
       {.speaker = {Kind::Me}, .text = "x", .session_id = session + 1, .ts = 1, .confidence = 0.5},
   };
   for (const auto& segment : refused) {
-    auto id = append_from_capture(db, segment, 9'000, std::nullopt);
+    auto id = append_from_capture(db_, segment, 9'000, std::nullopt);
 
     ASSERT_FALSE(id);
     EXPECT_EQ(id.error().kind(), sqlite::SqliteErrorKind::Failure) << id.error().to_string();
   }
-  EXPECT_EQ(testing::scalar_int(db, "SELECT count(*) FROM transcript_segments"), 0);
+  EXPECT_EQ(testing::scalar_int(db_, "SELECT count(*) FROM transcript_segments"), 0);
 }
 
 }  // namespace

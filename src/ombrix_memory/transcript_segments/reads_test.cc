@@ -25,7 +25,7 @@ class TranscriptReadsTest : public testing::MeetingMemoryTest {
   }
 
   std::vector<EditableSegment> page(std::optional<Position> cursor, bool forward, uint32_t limit) {
-    auto rows = page_for_session(db, session, cursor, forward, limit);
+    auto rows = page_for_session(db_, session, cursor, forward, limit);
     EXPECT_TRUE(rows) << rows.error().to_string();
     return rows.value_or(std::vector<EditableSegment>{});
   }
@@ -42,10 +42,10 @@ TEST_F(TranscriptReadsTest, EachReadKeepsItsOwnRowsInTimeThenIdOrder) {
   add_segment(session, 600, "\t\n");
   add_segment(add_session("meeting", 1'000), 50, "other meeting");
 
-  auto lines = for_session(db, session);
-  auto editable = editable_for_session(db, session);
-  auto stored = with_ids_for_session(db, session);
-  auto paged = page_for_session(db, session, std::nullopt, false, 500);
+  auto lines = for_session(db_, session);
+  auto editable = editable_for_session(db_, session);
+  auto stored = with_ids_for_session(db_, session);
+  auto paged = page_for_session(db_, session, std::nullopt, false, 500);
 
   ASSERT_TRUE(lines && editable && stored && paged);
   using Texts = std::vector<std::string>;
@@ -58,14 +58,14 @@ TEST_F(TranscriptReadsTest, EachReadKeepsItsOwnRowsInTimeThenIdOrder) {
 
 TEST_F(TranscriptReadsTest, RowsMapFieldForField) {
   const int64_t mic = add_segment(session, 100, "corrected", "me", "asr_microphone");
-  testing::run(db, "UPDATE transcript_segments SET original_text = 'first', edited_at = 777 WHERE id = ?1", mic);
+  testing::run(db_, "UPDATE transcript_segments SET original_text = 'first', edited_at = 777 WHERE id = ?1", mic);
   const int64_t system = add_segment(session, 200, "far", "other:3", "asr_system");
   const int64_t plain = add_segment(session, 300, "plain", std::nullopt, "asr");
   const int64_t excluded = add_segment(session, 400, "gone", "me", "system_notice", 1);
 
-  auto editable = editable_for_session(db, session);
-  auto stored = with_ids_for_session(db, session);
-  auto lines = for_session(db, session);
+  auto editable = editable_for_session(db_, session);
+  auto stored = with_ids_for_session(db_, session);
+  auto lines = for_session(db_, session);
 
   ASSERT_TRUE(editable && stored && lines);
   EXPECT_EQ(*editable,
@@ -82,9 +82,9 @@ TEST_F(TranscriptReadsTest, RowsMapFieldForField) {
 }
 
 TEST_F(TranscriptReadsTest, PagesClampTheirLimit) {
-  testing::run(db, "BEGIN");
+  testing::run(db_, "BEGIN");
   for (int64_t ts = 0; ts < 501; ++ts) add_segment(session, ts, "line");
-  testing::run(db, "COMMIT");
+  testing::run(db_, "COMMIT");
 
   EXPECT_EQ(page(std::nullopt, false, 0).size(), 1u);
   EXPECT_EQ(page(std::nullopt, false, 501).size(), 500u);
@@ -127,12 +127,12 @@ TEST_F(TranscriptReadsTest, PagingEitherWayVisitsEveryRowOnceAcrossEqualTimes) {
 
 TEST_F(TranscriptReadsTest, ABadTextFailsTheWholeRead) {
   add_segment(session, 100, "fine");
-  testing::run(db, "UPDATE transcript_segments SET text = CAST(X'66FF' AS TEXT)");
+  testing::run(db_, "UPDATE transcript_segments SET text = CAST(X'66FF' AS TEXT)");
 
-  auto lines = for_session(db, session);
-  auto editable = editable_for_session(db, session);
-  auto stored = with_ids_for_session(db, session);
-  auto paged = page_for_session(db, session, std::nullopt, false, 10);
+  auto lines = for_session(db_, session);
+  auto editable = editable_for_session(db_, session);
+  auto stored = with_ids_for_session(db_, session);
+  auto paged = page_for_session(db_, session, std::nullopt, false, 10);
 
   for (const auto& error : {lines.error(), editable.error(), stored.error(), paged.error()}) {
     EXPECT_EQ(error.kind(), sqlite::SqliteErrorKind::InvalidUtf8) << error.to_string();

@@ -15,9 +15,8 @@
 #include "ombrix_memory/search/grams/event_grams.h"
 #include "ombrix_memory/search/terms/normalize.h"
 #include "ombrix_memory/sqlite/connection.h"
-#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
-#include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory::search::events {
 namespace {
@@ -42,7 +41,6 @@ class JapaneseSearch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     fixture_ = new Fixture();
-    testing::migrate_rest(fixture_->db);
     testing::run(fixture_->db, "BEGIN");
     for (const CapturedText& row : fixture_->rows) {
       testing::run(fixture_->db,
@@ -84,8 +82,8 @@ class JapaneseSearch : public ::testing::Test {
   }
 
   struct Fixture {
-    testing::TempDir dir;
-    sqlite::Connection db = testing::open_encrypted(dir.path() / "memory.db");
+    testing::MigratedMemory memory;
+    sqlite::Connection& db = memory.db();
     std::vector<CapturedText> rows = read_fixture();
   };
   static inline Fixture* fixture_ = nullptr;

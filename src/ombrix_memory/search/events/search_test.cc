@@ -11,9 +11,8 @@
 #include "ombrix_memory/search/events.h"
 #include "ombrix_memory/search/grams/event_grams.h"
 #include "ombrix_memory/sqlite/connection.h"
-#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
-#include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory::search::events {
 namespace {
@@ -22,10 +21,8 @@ using testing::run;
 
 const Checkpoint kGoOn = [] { return std::expected<void, sqlite::SqliteError>(); };
 
-class EventSearch : public ::testing::Test {
+class EventSearch : public testing::MigratedMemoryTest {
  protected:
-  void SetUp() override { testing::migrate_rest(db_); }
-
   int64_t add(const std::string& content, std::optional<std::string> title = std::nullopt, int64_t ts = 1'000) {
     run(db_,
         "INSERT INTO event_log (ts, source, kind, window_title, content, content_hash, last_seen_at) "
@@ -48,9 +45,6 @@ class EventSearch : public ::testing::Test {
     for (const EventHit& hit : search(query, window).hits) found.push_back(hit.event_id);
     return found;
   }
-
-  testing::TempDir dir_;
-  sqlite::Connection db_ = testing::open_encrypted(dir_.path() / "memory.db");
 };
 
 TEST_F(EventSearch, NothingToLookForGivesAnEmptyCompleteResult) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "ombrix_memory/hex.h"
 #include "ombrix_memory/search/excerpt/characters.h"
 #include "ombrix_memory/search/terms/script.h"
 #include "ombrix_redact/unicode.h"
@@ -197,14 +198,8 @@ std::optional<Passage> passage(int64_t event_id, std::string_view text, std::str
 }
 
 std::string revision_tag(std::string_view digest) {
-  static constexpr std::string_view kHex = "0123456789abcdef";
-  std::string tag = "r1:";
-  for (const char byte : digest.substr(0, kRevisionBytes)) {
-    const auto value = static_cast<unsigned char>(byte);
-    tag.push_back(kHex[value >> 4]);
-    tag.push_back(kHex[value & 0x0F]);
-  }
-  return tag;
+  const std::string_view head = digest.substr(0, kRevisionBytes);
+  return "r1:" + lower_hex({reinterpret_cast<const unsigned char*>(head.data()), head.size()});
 }
 
 }  // namespace ombrix_memory::search::excerpt

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "ombrix_memory/ascii.h"
 #include "ombrix_memory/search/filtering/calendar.h"
 #include "ombrix_memory/search/filtering/counts.h"
 #include "ombrix_memory/search/terms/normalize.h"
@@ -40,14 +41,6 @@ bool has_word(std::string_view text, std::initializer_list<std::string_view> wor
 
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> phrases) {
   return std::ranges::any_of(phrases, [&](std::string_view phrase) { return text.find(phrase) != text.npos; });
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 bool in_day_range(const std::optional<int64_t>& days) { return days && *days >= 1 && *days <= kMaxDays; }

@@ -15,6 +15,7 @@
 
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -44,10 +45,8 @@ AdmittedEventIds host_admitting(std::set<int64_t> ids, std::set<int64_t> failing
   };
 }
 
-class EventGrams : public ::testing::Test {
+class EventGrams : public testing::MigratedMemoryTest {
  protected:
-  void SetUp() override { testing::migrate_rest(db_); }
-
   int64_t add_event(const std::string& content, std::optional<std::string> title = std::nullopt) {
     run(db_,
         "INSERT INTO event_log (ts, source, kind, window_title, content, content_hash, last_seen_at) "
@@ -89,9 +88,6 @@ class EventGrams : public ::testing::Test {
     return scalar_int(db_, "SELECT COALESCE((SELECT value FROM memory_markers WHERE key = ?1), -1)",
                       kPendingCursorMarker);
   }
-
-  testing::TempDir dir_;
-  Connection db_ = testing::open_encrypted(dir_.path() / "memory.db");
 };
 
 TEST_F(EventGrams, TablesArePresentAfterMigration) { EXPECT_EQ(table_present(db_), true); }

@@ -67,13 +67,6 @@ void append_nfkc_of_valid(std::string& out, std::string_view valid) {
   out.append(reinterpret_cast<const char*>(mapped), static_cast<size_t>(length));
 }
 
-void append_lower(std::string& out, char32_t c) {
-  const unicode::LowerCase lower = unicode::lower_full(c);
-  for (size_t i = 0; i < lower.size; ++i) {
-    unicode::append_utf8(out, lower.code_points[i]);
-  }
-}
-
 }  // namespace
 
 std::string nfkc(std::string_view text) {
@@ -98,21 +91,7 @@ std::string nfkc(std::string_view text) {
   return out;
 }
 
-std::string normalize(std::string_view text) {
-  const std::string composed = nfkc(text);
-  std::string out;
-  out.reserve(composed.size());
-  for (size_t pos = 0; pos < composed.size();) {
-    const unicode::Decoded c = unicode::decode_at(composed, pos);
-    if (c.code_point == unicode::kInvalidByte) {
-      out.push_back(composed[pos]);
-    } else {
-      append_lower(out, c.code_point);
-    }
-    pos += c.length;
-  }
-  return out;
-}
+std::string normalize(std::string_view text) { return unicode::lower(nfkc(text)); }
 
 std::string lowercase(std::string_view text) {
   std::string out;
@@ -128,7 +107,7 @@ std::string lowercase(std::string_view text) {
       // A sigma that ends a word takes its final form.
       unicode::append_utf8(out, kFinalSigma);
     } else {
-      append_lower(out, c.code_point);
+      unicode::append_lower(out, c.code_point);
     }
     pos = next;
   }
