@@ -88,17 +88,17 @@ TEST_F(MeetingRecoveryTest, AFailedClaimHandsOutNothingAndCanBeRepeated) {
   const int64_t first = add_session("meeting", 100);
   const int64_t second = add_session("call", 200);
   closed();
-  testing::run(db,
+  testing::run(db_,
                "CREATE TEMP TRIGGER refuse_claim BEFORE UPDATE OF attempted ON meeting_recovery WHEN new.session_id = " +
                    std::to_string(second) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
-  auto failed = claim(db);
+  auto failed = claim(db_);
 
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "refused");
-  EXPECT_TRUE(db.is_autocommit());
+  EXPECT_TRUE(db_.is_autocommit());
   EXPECT_EQ(session_state(first), "100|20000|00");
-  testing::run(db, "DROP TRIGGER temp.refuse_claim");
+  testing::run(db_, "DROP TRIGGER temp.refuse_claim");
   EXPECT_EQ(claimed(), (std::vector<int64_t>{first, second}));
 }
 
