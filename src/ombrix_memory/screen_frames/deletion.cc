@@ -1,6 +1,7 @@
 #include "ombrix_memory/screen_frames/deletion.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "ombrix_memory/atomic_scope.h"

@@ -160,5 +160,24 @@ TEST_F(ScreenFrameDeletion, PurgeRemovesAutomaticFramesThenLeftoverTextButNeverS
   EXPECT_TRUE(event_exists(shared_ax));
 }
 
+TEST_F(ScreenFrameDeletion, APurgeBatchIsAllOrNothingAndEarlierBatchesStay) {
+  const int64_t own_ocr = add_event("screen_ocr", "own window");
+  const int64_t own = add_frame({.event_id = own_ocr, .app = "ombrix"});
+  const int64_t ocr = add_event("screen_ocr", "text");
+  const int64_t frame = add_frame({.event_id = ocr});
+
+  auto first = purge_auto_only_batch(db_, 1);
+  ASSERT_TRUE(first) << first.error().to_string();
+  EXPECT_EQ(first->frame_events, (std::vector<std::optional<int64_t>>{own_ocr}));
+
+  run(db_, "CREATE TEMP TRIGGER refuse_event_delete BEFORE DELETE ON event_log BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_FALSE(purge_auto_only_batch(db_, 1));
+  EXPECT_TRUE(db_.is_autocommit());
+  EXPECT_FALSE(frame_exists(own));
+  EXPECT_FALSE(event_exists(own_ocr));
+  EXPECT_TRUE(frame_exists(frame));
+  EXPECT_TRUE(event_exists(ocr));
+}
+
 }  // namespace
 }  // namespace ombrix_memory::screen_frames

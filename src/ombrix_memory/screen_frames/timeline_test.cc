@@ -26,6 +26,7 @@ TEST(TimelineExpression, SearchesShortOrConceptlessTextWithAnEscapedLikePattern)
       {"ab", WordExpression{"%ab%", true}},
       {"  ab  ", WordExpression{"%ab%", true}},
       {"5%_", WordExpression{"%5\\%\\_%", true}},
+      // "off" is a full-text concept, so the whole text is searched by it, not by LIKE.
       {"50%_off", WordExpression{"\"off\"", false}},
       {"a\\b", WordExpression{"%a\\\\b%", true}},
       {"the", WordExpression{"%the%", true}},
