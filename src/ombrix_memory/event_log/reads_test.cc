@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ombrix_memory/event_log/batch_reads.h"
+#include "ombrix_memory/event_log/hot_reads.h"
 #include "ombrix_memory/event_log/range_reads.h"
 #include "ombrix_memory/event_log/recent_reads.h"
 #include "ombrix_memory/testing/migrated_memory.h"
@@ -109,6 +110,21 @@ TEST(BatchEventText, CutsByCharactersAndSkipsIneligibleEvents) {
   EXPECT_EQ(batch_event_text(db, meeting, 10).value(), (BatchEventText{meeting, std::nullopt}));
   EXPECT_EQ(batch_event_text(db, handoff, 10).value(), (BatchEventText{handoff, std::nullopt}));
   EXPECT_EQ(batch_event_text(db, 999, 10).value(), (BatchEventText{999, std::nullopt}));
+}
+
+TEST(HotEventById, ProjectsTheRowAndTreatsAMissingOneAsNone) {
+  testing::MigratedMemory memory;
+  auto& db = memory.db();
+  const int64_t id = add(db, {5, "capture", "text", "\u00e9clair", "com.example.app"});
+  auto found = hot_event_by_id(db, id);
+  ASSERT_TRUE(found) << found.error().to_string();
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ((*found)->id, id);
+  EXPECT_EQ((*found)->app_bundle_id, "com.example.app");
+  EXPECT_EQ((*found)->content, "\u00e9clair");
+  EXPECT_EQ((*found)->content_chars, 6);
+  EXPECT_FALSE((*found)->content_truncated);
+  EXPECT_EQ(hot_event_by_id(db, id + 1).value(), std::nullopt);
 }
 
 TEST(RecentReads, NewestFirstWithTrimmedPreviewsAndScreenBodiesPerApplication) {

@@ -21,7 +21,8 @@ std::expected<std::vector<PendingWindowKey>, sqlite::SqliteError> pending_window
         if (columns.error()) return std::unexpected(*columns.error());
         return item;
       },
-      std::min(limit, kWindowKeyReadCap));
+      // SQLite reads a negative LIMIT as no limit at all.
+      std::clamp<int64_t>(limit, 0, kWindowKeyReadCap));
 }
 
 std::expected<int64_t, sqlite::SqliteError> apply_window_keys(sqlite::Connection& db,

@@ -56,6 +56,7 @@ TEST(WindowKeys, ReadsAtMostOneThousandAndAppliesAllOrNothing) {
                "INSERT INTO event_log (ts, source, kind, window_title, content, content_hash, last_seen_at) "
                "SELECT i, 'capture', 'text', 'Window ' || i, 'body', 'h', i FROM n");
   EXPECT_EQ(pending_window_keys(db, 5000).value().size(), 1000u);
+  EXPECT_EQ(pending_window_keys(db, -1).value().size(), 0u) << "never unbounded";
 
   auto batch = pending_window_keys(db, 100).value();
   testing::run_batch(db,

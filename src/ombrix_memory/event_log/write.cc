@@ -48,7 +48,10 @@ std::expected<std::optional<Sighting>, sqlite::SqliteError> newest(sqlite::Conne
 }
 
 // The row an insert-or-touch should touch, if any. Only the screen lookup
-// reports its failure: the others fall back to inserting.
+// reports its failure: the others fall back to inserting. The thread lookup
+// derives its key from the sanitised title, as the insert does: a key from the
+// title as captured would never match a stored row whose title lost hidden
+// characters or a secret, and every sighting would become a new row.
 std::expected<std::optional<int64_t>, sqlite::SqliteError> row_to_touch(
     sqlite::Connection& db, const NewEvent& event, const std::optional<std::string>& title,
     std::string_view hash, std::optional<std::string_view> thread_hint) {

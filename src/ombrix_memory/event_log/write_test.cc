@@ -140,6 +140,22 @@ TEST(InsertOrTouch, OtherSourcesMatchByThreadOrByHashAlone) {
   EXPECT_EQ(scalar_int(db, "SELECT event_count FROM threads WHERE thread_key = 'gmail:thread-7'"), 2);
 }
 
+TEST(InsertOrTouch, ThreadFromATitleWithHiddenTextFindsItsStoredRow) {
+  testing::ScopedLocalOffset utc(0);
+  testing::MigratedMemory memory;
+  auto& db = memory.db();
+  Capture capture;
+  capture.source = "slack";
+  capture.title = "Ro\u200badmap - Slack";
+
+  // A blank hint falls back to the title, which is stored without the hidden character.
+  const InsertOrTouch first = write(db, capture.at(kDay), " ");
+  EXPECT_EQ(scalar_text(db, "SELECT thread_key FROM event_log WHERE id = ?1", first.id),
+            "slack:com.example.mail:roadmap");
+  EXPECT_EQ(write(db, capture.at(kDay + 1), " "), (InsertOrTouch{first.id, true}));
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_log"), 1);
+}
+
 TEST(Insert, StoresSanitisedTextWithItsKeysAndIndexesIt) {
   testing::ScopedLocalOffset utc(0);
   testing::MigratedMemory memory;

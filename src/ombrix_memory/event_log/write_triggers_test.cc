@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 
@@ -105,6 +106,125 @@ TEST(UpdateContentAndHash, RefusedWhileAnUnfinishedCycleHoldsTheEvent) {
 
   run(db, "UPDATE dream_cycles SET status = 'done'");
   EXPECT_TRUE(update_content_and_hash(db, event, "rewritten text", content_hash("rewritten text")).value_or(false));
+}
+
+// Seeds, around one event, the derived rows of the owners whose triggers differ
+// in whether they test for a real change: a finished dream cycle with staged
+// results, wiki evidence, a cited insight, a brief whose payload is not JSON,
+// and a pending and a generating daily-activity job.
+void seed_dependents(sqlite::Connection& db, int64_t event) {
+  const std::string digest(64, 'a');
+  run(db,
+      "INSERT INTO dream_cycles (cycle_id, input_from_ts, input_to_ts, status, batch_stage, snapshot_max_arrival_seq, "
+      "created_at, updated_at) VALUES ('cycle-1', 0, 10000, 'done', 'local', 1, 1, 1)");
+  run(db,
+      "INSERT INTO dream_cycle_inputs (cycle_id, arrival_seq, event_id, event_ts, source, content) "
+      "VALUES ('cycle-1', 1, ?1, 1000, 'screen_ocr', 'x')",
+      event);
+  run(db, "INSERT INTO dream_batch_items (cycle_id, custom_id) VALUES ('cycle-1', 'item-0')");
+  run(db,
+      "INSERT INTO dream_result_collections (cycle_id, provider_id, binding_digest, context_digest) "
+      "VALUES ('cycle-1', 'provider', ?1, ?1)",
+      digest);
+  run(db, "INSERT INTO dream_result_items (cycle_id, ordinal, custom_id, text) VALUES ('cycle-1', 0, 'item-0', 'r')");
+  run(db,
+      "INSERT INTO wiki_relation_evidence (from_key, to_key, kind, event_id, quote) "
+      "VALUES ('alice', 'roadmap', 'owns', ?1, 'roadmap')",
+      event);
+  run(db,
+      "INSERT INTO proactive_insights (id, local_date, hour_slot, created_at, expires_at, state) "
+      "VALUES (1, '2026-01-01', 9, 1, 2, 'ready')");
+  run(db, "INSERT INTO proactive_insight_sources (insight_id, event_id, digest) VALUES (1, ?1, 'd')", event);
+  run(db, "INSERT INTO briefs (date, payload, generated, built_at) VALUES ('2026-01-01', 'not json', 1, 1)");
+  run(db,
+      "INSERT INTO brief_generation (date, input_from_ts, input_to_ts, output_language, sources_json, state, "
+      "created_at, updated_at) VALUES ('2026-01-01', 0, 3600000, 'en', json_array(json_array(?1, 'd')), 'pending', 1, "
+      "1)",
+      event);
+  for (const char* state : {"pending", "generating"}) {
+    run(db,
+        "INSERT INTO daily_activity_summary_jobs (local_date, period_start_ms, period_end_ms, input_digest, "
+        "sources_json, state, created_at, updated_at) "
+        "VALUES ('2026-01-01', 0, 3600000, ?2, json_array(json_object('event_id', ?1)), ?2, 1, 1)",
+        event, std::string(state));
+  }
+  run(db, "DELETE FROM memory_markers");
+  run(db, "DELETE FROM event_grams_pending");
+}
+
+TEST(UpdateContentAndHash, ARewriteWithTheSameBodyFiresOnlyTheTriggersWithoutAChangeTest) {
+  testing::MigratedMemory memory;
+  auto& db = memory.db();
+  const int64_t event = insert_capture(db, 1'000, "roadmap unchanged");
+  seed_dependents(db, event);
+  const std::string job_states =
+      "SELECT group_concat(state || (updated_at > 1), ',') FROM "
+      "(SELECT state, updated_at FROM daily_activity_summary_jobs ORDER BY id)";
+
+  auto same = update_content_and_hash(db, event, "roadmap unchanged", content_hash("roadmap unchanged"));
+  ASSERT_TRUE(same) << same.error().to_string();
+  EXPECT_TRUE(*same);
+  // Guarded by a change test: untouched.
+  EXPECT_EQ(scalar_int(db, "SELECT invalidated FROM dream_result_collections"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_result_items"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM wiki_relation_evidence"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers"), 0);
+  // Without one: they fire all the same.
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_pending WHERE event_id = ?1", event), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM search_document_invalidations WHERE source_table = 'threads'"), 1);
+  EXPECT_EQ(scalar_text(db, "SELECT state FROM brief_generation"), "expired");
+  EXPECT_EQ(scalar_text(db, "SELECT payload || '|' || generated FROM briefs"), "{}|0") << "a broken payload is reset";
+  EXPECT_EQ(scalar_text(db, job_states), "failed1,generating1") << "a generating job keeps its state";
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM proactive_insights"), 0);
+
+  ASSERT_TRUE(update_content_and_hash(db, event, "roadmap rewritten", content_hash("roadmap rewritten")));
+  EXPECT_EQ(scalar_int(db, "SELECT invalidated FROM dream_result_collections"), 1);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_result_items"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM wiki_relation_evidence"), 0);
+  EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers WHERE key = 'event_edits'"), 1);
+}
+
+TEST(EventDeletion, ResetsCitingBriefsAndRecordsTheirSearchDocuments) {
+  testing::MigratedMemory memory;
+  auto& db = memory.db();
+  const int64_t event = insert_capture(db, 1'000, "roadmap to delete");
+  seed_dependents(db, event);
+  run(db, "UPDATE briefs SET generated = 0, payload = '{\"what_happened\":[1],\"charm_line\":\"hi\"}'");
+  struct Brief {
+    std::string date;
+    std::string payload;
+  };
+  const Brief cited[] = {
+      {"2026-02-01", "{\"open_loops\":[{\"items\":[{\"provenance_event_id\":" + std::to_string(event) + "}]}]}"},
+      {"2026-02-02", "{\"commitments_due\":[{\"provenance_event_id\":" + std::to_string(event) + "}]}"},
+  };
+  const Brief not_cited[] = {
+      {"2026-02-03", "{\"open_loops\":[{\"provenance_event_id\":\"" + std::to_string(event) + "\"}]}"},
+      {"2026-02-04", "{\"elsewhere\":{\"provenance_event_id\":" + std::to_string(event) + "}}"},
+      {"2026-02-05", "not json"},
+  };
+  for (const auto& briefs : {std::span<const Brief>(cited), std::span<const Brief>(not_cited)}) {
+    for (const Brief& brief : briefs) {
+      run(db, "INSERT INTO briefs (date, payload, generated, built_at) VALUES (?1, ?2, 1, 77)", brief.date,
+          brief.payload);
+    }
+  }
+  run(db, "DELETE FROM search_document_invalidations");
+
+  run(db, "DELETE FROM event_log WHERE id = ?1", event);
+  EXPECT_EQ(scalar_text(db, "SELECT payload || '|' || generated FROM briefs WHERE date = '2026-01-01'"),
+            "{\"what_happened\":[],\"charm_line\":null}|0")
+      << "reset on deletion whatever its generated flag";
+  EXPECT_EQ(scalar_text(db,
+                        "SELECT group_concat(source_id || ':' || invalidation_kind || ':' || "
+                        "required_owner_updated_after_ms || ':' || invalidated_at_ms, ',') FROM "
+                        "(SELECT * FROM search_document_invalidations WHERE source_table = 'briefs' "
+                        "AND invalidation_kind = 'evidence_deleted' ORDER BY source_id)"),
+            "2026-02-01:evidence_deleted:77:1000,2026-02-02:evidence_deleted:77:1000");
+  EXPECT_EQ(scalar_text(db,
+                        "SELECT group_concat(state, ',') FROM (SELECT state FROM daily_activity_summary_jobs ORDER BY id)"),
+            "failed,generating");
+  EXPECT_EQ(scalar_int(db, "SELECT invalidated FROM dream_result_collections"), 1);
 }
 
 // Every foreign key that points at event_log, as (table, column, on delete).

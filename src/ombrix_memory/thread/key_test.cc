@@ -26,6 +26,7 @@ TEST(NormaliseWindowTitle, RemovesCounterMarkersAndApplicationSuffix) {
       {"\u2022*\u2022", ""},
       {"A | B | C", "a | b"},
       {"A - B \u2014 C", "a - b"},
+      {"Report \u2014 Draft - Editor", "report"},
       {" \u2014 Only suffix - App", "\u2014 only suffix"},
       {"  \u0394\u0399\u0391\u03A3  ", "\u03b4\u03b9\u03b1\u03c2"},
   };
