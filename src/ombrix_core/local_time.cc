@@ -6,7 +6,9 @@
 namespace ombrix_core::local_time {
 
 int32_t os_gmt_offset_secs(int64_t unix_ms) {
-  const std::time_t seconds = static_cast<std::time_t>(unix_ms / 1000);
+  // Whole seconds rounded down, so an instant just before 1970 falls in the second it belongs to.
+  const int64_t floored = unix_ms / 1000 - ((unix_ms % 1000 < 0) ? 1 : 0);
+  const std::time_t seconds = static_cast<std::time_t>(floored);
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) return 0;
   return static_cast<int32_t>(local.tm_gmtoff);
