@@ -7,7 +7,9 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "ombrix_memory/sqlite/collect_rows.h"
 #include "ombrix_memory/sqlite/error.h"
 #include "ombrix_memory/sqlite/statement.h"
 
@@ -70,6 +72,16 @@ class Connection {
     if (!row) return std::unexpected(row.error());
     if (!*row) return std::unexpected(SqliteError::of(SqliteErrorKind::QueryReturnedNoRows));
     return read(std::as_const(*statement));
+  }
+
+  // Prepares and binds one query and maps every row with `read`, as collect_rows does.
+  template <class Read, class... Args>
+  std::expected<std::vector<MappedRow<Read>>, SqliteError> query_rows(std::string_view sql, Read&& read,
+                                                                      const Args&... args) {
+    auto statement = prepare(sql);
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
+    return collect_rows(*statement, read);
   }
 
   // What a row change reports to an update hook.
