@@ -28,7 +28,7 @@ int64_t saturating_add(int64_t a, int64_t b) {
 std::expected<std::vector<ExpiredFrame>, SqliteError> expired_frames(sqlite::Connection& db, int64_t retention_ms,
                                                                      int64_t now_ms) {
   const int64_t future_slack = std::max(retention_ms, kFutureSlackMs);
-  auto listed = db.query_rows(
+  auto listed = db.query_rows_cached(
       "SELECT id,created_at_ms FROM screen_frames WHERE created_at_ms <= ?1 OR created_at_ms > ?2",
       [](const sqlite::Statement& row) -> std::expected<ExpiredFrame, SqliteError> {
         auto id = row.column_int64(0);
@@ -48,7 +48,7 @@ std::expected<std::vector<ExpiredFrame>, SqliteError> expired_frames(sqlite::Con
 }
 
 std::expected<int64_t, SqliteError> expire_frames(sqlite::Connection& db, std::span<const ExpiredFrame> frames) {
-  auto statement = db.prepare("DELETE FROM screen_frames WHERE id=?1 AND created_at_ms=?2");
+  auto statement = db.prepare_cached("DELETE FROM screen_frames WHERE id=?1 AND created_at_ms=?2");
   if (!statement) return std::unexpected(statement.error());
   int64_t deleted = 0;
   for (const ExpiredFrame& frame : frames) {
