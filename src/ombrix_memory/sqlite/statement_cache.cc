@@ -18,7 +18,7 @@ void StatementCache::put(Entry entry) {
   if (by_sql_.contains(entry.sql)) return;
   idle_.push_front(std::move(entry));
   by_sql_.emplace(idle_.front().sql, idle_.begin());
-  if (idle_.size() > capacity_) {
+  if (idle_.size() > kCapacity) {
     by_sql_.erase(idle_.back().sql);
     idle_.pop_back();
   }

@@ -7,24 +7,25 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "ombrix_memory/sqlite/statement.h"
 
 namespace ombrix_memory::sqlite {
 
 // The idle prepared statements of one connection, keyed by their SQL text. It
-// holds at most one idle statement per text and at most `capacity` in all,
+// holds at most one idle statement per text and at most kCapacity in all,
 // dropping the least recently returned first.
 class StatementCache {
  public:
-  static constexpr size_t kDefaultCapacity = 64;
+  static constexpr size_t kCapacity = 64;
 
   struct Entry {
     std::string sql;
     Statement statement;
   };
 
-  explicit StatementCache(size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+  StatementCache() = default;
   StatementCache(const StatementCache&) = delete;
   StatementCache& operator=(const StatementCache&) = delete;
 
@@ -38,7 +39,6 @@ class StatementCache {
  private:
   using Idle = std::list<Entry>;
 
-  size_t capacity_;
   Idle idle_;                                                    // most recently returned first
   std::unordered_map<std::string_view, Idle::iterator> by_sql_;  // keys view the entries' own text
 };
@@ -48,13 +48,14 @@ class StatementCache {
 // goes back to the cache, or is finalized if the connection has closed since.
 class CachedStatement final : public Statement {
  public:
-  CachedStatement(StatementCache::Entry entry, std::weak_ptr<StatementCache> cache)
-      : Statement(std::move(entry.statement)), sql_(std::move(entry.sql)), cache_(std::move(cache)) {}
   CachedStatement(CachedStatement&&) noexcept = default;
   CachedStatement& operator=(CachedStatement&& other) noexcept;
   ~CachedStatement() { give_back(); }
 
  private:
+  friend class Connection;
+  CachedStatement(StatementCache::Entry entry, std::weak_ptr<StatementCache> cache)
+      : Statement(std::move(entry.statement)), sql_(std::move(entry.sql)), cache_(std::move(cache)) {}
   void give_back();
 
   std::string sql_;

@@ -84,7 +84,7 @@ TEST_F(StatementCacheTest, TheLeastRecentlyUsedStatementIsEvicted) {
     ASSERT_TRUE(statement);
     EXPECT_EQ(next_n(*statement), i);
   };
-  const auto size = StatementCache::kDefaultCapacity;
+  const auto size = StatementCache::kCapacity;
   for (int i = 0; i < static_cast<int>(size); ++i) use(i);
   EXPECT_EQ(db.cached_statement_count(), size);
   use(0);  // now the most recently used
