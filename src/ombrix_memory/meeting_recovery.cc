@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "ombrix_memory/atomic_scope.h"
-#include "ombrix_memory/query_rows.h"
 
 namespace ombrix_memory::meeting_recovery {
 
@@ -14,8 +13,7 @@ using sqlite::SqliteError;
 
 std::expected<std::vector<int64_t>, SqliteError> ids(sqlite::Connection& connection, std::string_view sql,
                                                      const auto&... args) {
-  return query_rows<int64_t>(
-      connection, sql, [](const sqlite::Statement& row) { return row.column_int64(0); }, args...);
+  return connection.query_rows(sql, [](const sqlite::Statement& row) { return row.column_int64(0); }, args...);
 }
 
 // Runs `work` in a deferred transaction of its own, committing only when it succeeds.
@@ -71,8 +69,7 @@ std::expected<std::vector<int64_t>, SqliteError> claim(sqlite::Connection& conne
 
 std::expected<std::vector<std::optional<std::string>>, SqliteError> notices(sqlite::Connection& connection) {
   return in_transaction(connection, [&]() -> std::expected<std::vector<std::optional<std::string>>, SqliteError> {
-    auto titles = query_rows<std::optional<std::string>>(
-        connection,
+    auto titles = connection.query_rows(
         "SELECT s.title FROM meeting_recovery AS r JOIN sessions AS s ON s.id = r.session_id "
         "WHERE r.notified = 0 AND r.attempted = 1",
         [](const sqlite::Statement& row) { return row.column_optional_text(0); });

@@ -42,18 +42,11 @@ int64_t add_event(Connection& db, int64_t ts, const std::string& content, const 
 
 // Ids of the events whose indexed text matches an FTS5 query.
 std::vector<int64_t> fts_hits(Connection& db, const std::string& query) {
-  std::vector<int64_t> ids;
-  auto statement = db.prepare("SELECT rowid FROM event_fts WHERE event_fts MATCH ?1 ORDER BY rowid");
-  EXPECT_TRUE(statement);
-  if (!statement) return ids;
-  EXPECT_TRUE(statement->bind_all(query));
-  while (true) {
-    auto row = statement->step();
-    EXPECT_TRUE(row);
-    if (!row || !*row) break;
-    ids.push_back(statement->column_int64(0).value());
-  }
-  return ids;
+  auto ids = db.query_rows(
+      "SELECT rowid FROM event_fts WHERE event_fts MATCH ?1 ORDER BY rowid",
+      [](const sqlite::Statement& row) { return row.column_int64(0); }, query);
+  EXPECT_TRUE(ids) << ids.error().to_string();
+  return ids.value_or(std::vector<int64_t>());
 }
 
 // FTS5's own check that the index holds exactly what the event log holds.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/sqlite/row_columns.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
 #include "ombrix_memory/testing/migrated_memory.h"
@@ -79,17 +80,15 @@ TEST(MailTriageMigrations, SeedsTheNineBuiltInLabels) {
       {"social", "Social", "other", 80},
       {"pitch", "Pitch", "other", 90},
   };
-  std::vector<Label> labels;
-  auto statement = db.prepare("SELECT key, name, default_bucket, sort_order FROM mail_labels ORDER BY sort_order");
-  ASSERT_TRUE(statement);
-  while (true) {
-    auto row = statement->step();
-    ASSERT_TRUE(row) << row.error().to_string();
-    if (!*row) break;
-    labels.push_back({*statement->column_text(0), *statement->column_text(1), *statement->column_text(2),
-                      *statement->column_int64(3)});
-  }
-  EXPECT_EQ(labels, expected);
+  auto labels = db.query_rows("SELECT key, name, default_bucket, sort_order FROM mail_labels ORDER BY sort_order",
+                              [](const sqlite::Statement& row) -> std::expected<Label, sqlite::SqliteError> {
+                                sqlite::RowColumns columns(row);
+                                Label label{columns.text(0), columns.text(1), columns.text(2), columns.integer(3)};
+                                if (columns.error()) return std::unexpected(*columns.error());
+                                return label;
+                              });
+  ASSERT_TRUE(labels) << labels.error().to_string();
+  EXPECT_EQ(*labels, expected);
 
   // Every built-in has the same remaining columns: no definition or Gmail id,
   // no examples, both standing approvals off, enabled, zero timestamps.

@@ -29,22 +29,12 @@ std::expected<void, Error> rebind(sqlite::Connection& connection, int64_t event_
 
 std::expected<std::vector<int64_t>, sqlite::SqliteError> events_with_provenance(sqlite::Connection& connection,
                                                                                 int64_t session_id) {
-  auto statement = connection.prepare(
+  return connection.query_rows(
       "SELECT p.event_id FROM event_browser_provenance p JOIN event_log e ON e.id=p.event_id WHERE e.session_id=?1\n"
       "             UNION SELECT p.event_id FROM visual_event_browser_provenance p JOIN event_log e ON "
       "e.id=p.event_id WHERE e.session_id=?1\n"
-      "             ORDER BY event_id");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(session_id); !bound) return std::unexpected(bound.error());
-  std::vector<int64_t> ids;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return ids;
-    auto id = statement->column_int64(0);
-    if (!id) return std::unexpected(id.error());
-    ids.push_back(*id);
-  }
+      "             ORDER BY event_id",
+      [](const sqlite::Statement& row) { return row.column_int64(0); }, session_id);
 }
 
 }  // namespace

@@ -23,20 +23,10 @@ std::string select_occurrences(std::string_view rest) {
   return "SELECT " + std::string(kColumns) + " " + std::string(rest);
 }
 
-std::expected<std::vector<Occurrence>, sqlite::SqliteError> collect(sqlite::Statement& statement) {
-  std::vector<Occurrence> out;
-  while (true) {
-    auto stepped = statement.step();
-    if (!stepped) return std::unexpected(stepped.error());
-    if (!*stepped) return out;
-    auto occurrence = row_to_occurrence(statement);
-    if (!occurrence) return std::unexpected(occurrence.error());
-    out.push_back(std::move(*occurrence));
-  }
-}
-
-std::expected<std::optional<Occurrence>, sqlite::SqliteError> first(sqlite::Statement& statement) {
-  auto all = collect(statement);
+template <class... Args>
+std::expected<std::optional<Occurrence>, sqlite::SqliteError> first(sqlite::Connection& connection,
+                                                                    const std::string& sql, const Args&... args) {
+  auto all = connection.query_rows(sql, row_to_occurrence, args...);
   if (!all) return std::unexpected(all.error());
   if (all->empty()) return std::optional<Occurrence>();
   return std::optional<Occurrence>(std::move(all->front()));
@@ -51,34 +41,24 @@ int64_t clamped_limit(uint32_t limit) {
 
 std::expected<std::optional<Occurrence>, sqlite::SqliteError> get(sqlite::Connection& connection,
                                                                   int64_t occurrence_id) {
-  auto statement = connection.prepare(select_occurrences("FROM calendar_occurrences WHERE id = ?1"));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(occurrence_id); !bound) return std::unexpected(bound.error());
-  return first(*statement);
+  return first(connection, select_occurrences("FROM calendar_occurrences WHERE id = ?1"), occurrence_id);
 }
 
 std::expected<std::optional<Occurrence>, sqlite::SqliteError> occurrence_at(sqlite::Connection& connection,
                                                                             int64_t moment) {
-  auto statement = connection.prepare(select_occurrences(
-      "FROM calendar_occurrences WHERE status = 'confirmed' AND all_day = 0 AND start_at - ?2 <= ?1 "
-      "AND ?1 < end_at ORDER BY abs(start_at - ?1), id LIMIT 1"));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(moment, kOccurrenceLeadMs); !bound) return std::unexpected(bound.error());
-  return first(*statement);
+  return first(
+      connection,
+      select_occurrences("FROM calendar_occurrences WHERE status = 'confirmed' AND all_day = 0 AND start_at - ?2 <= ?1 "
+                         "AND ?1 < end_at ORDER BY abs(start_at - ?1), id LIMIT 1"),
+      moment, kOccurrenceLeadMs);
 }
 
 std::expected<std::vector<Occurrence>, sqlite::SqliteError> agenda_with_ids(sqlite::Connection& connection,
                                                                             const AgendaWindow& window,
                                                                             std::optional<std::string_view> ids_json) {
-  auto statement =
-      connection.prepare(select_occurrences(std::string(kAgendaCondition) + " ORDER BY start_at, id LIMIT ?6"));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(window.timed_start, window.timed_end, window.all_day_start,
-                                       window.all_day_end, ids_json, clamped_limit(window.limit));
-      !bound) {
-    return std::unexpected(bound.error());
-  }
-  return collect(*statement);
+  return connection.query_rows(select_occurrences(std::string(kAgendaCondition) + " ORDER BY start_at, id LIMIT ?6"),
+                               row_to_occurrence, window.timed_start, window.timed_end, window.all_day_start,
+                               window.all_day_end, ids_json, clamped_limit(window.limit));
 }
 
 std::expected<uint64_t, sqlite::SqliteError> agenda_count_with_ids(sqlite::Connection& connection,
@@ -94,12 +74,10 @@ std::expected<uint64_t, sqlite::SqliteError> agenda_count_with_ids(sqlite::Conne
 
 std::expected<std::vector<Occurrence>, sqlite::SqliteError> upcoming(sqlite::Connection& connection, int64_t after,
                                                                      int64_t until) {
-  auto statement = connection.prepare(select_occurrences(
-      "FROM calendar_occurrences WHERE source = 'gcal' AND status = 'confirmed' AND all_day = 0 "
-      "AND start_at > ?1 AND start_at <= ?2 AND end_at > start_at ORDER BY start_at, id LIMIT 100"));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(after, until); !bound) return std::unexpected(bound.error());
-  return collect(*statement);
+  return connection.query_rows(
+      select_occurrences("FROM calendar_occurrences WHERE source = 'gcal' AND status = 'confirmed' AND all_day = 0 "
+                         "AND start_at > ?1 AND start_at <= ?2 AND end_at > start_at ORDER BY start_at, id LIMIT 100"),
+      row_to_occurrence, after, until);
 }
 
 }  // namespace ombrix_memory::calendar

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "ombrix_memory/row_columns.h"
+#include "ombrix_memory/sqlite/row_columns.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::event_log {
@@ -70,7 +70,7 @@ std::expected<std::optional<std::string>, sqlite::SqliteError> guarded_text(sqli
 }  // namespace
 
 std::expected<EventMetadata, sqlite::SqliteError> event_metadata_from_row(const sqlite::Statement& row) {
-  RowColumns columns(row);
+  sqlite::RowColumns columns(row);
   EventMetadata m{columns.integer(0),       columns.integer(1),       columns.integer(2),
                   columns.text(3),          columns.text(4),          columns.optional_text(5),
                   columns.optional_text(6), columns.optional_text(7), columns.integer(8),
@@ -117,7 +117,7 @@ std::expected<BatchEventText, sqlite::SqliteError> batch_event_text(sqlite::Conn
   auto row = db.query_row(
       "SELECT content, source, kind FROM event_log WHERE id = ?1",
       [](const sqlite::Statement& r) -> std::expected<Row, sqlite::SqliteError> {
-        RowColumns columns(r);
+        sqlite::RowColumns columns(r);
         Row read{columns.text(0), columns.text(1), columns.text(2)};
         if (columns.error()) return std::unexpected(*columns.error());
         return read;

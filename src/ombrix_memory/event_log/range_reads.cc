@@ -3,8 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "ombrix_memory/query_rows.h"
-#include "ombrix_memory/row_columns.h"
+#include "ombrix_memory/sqlite/row_columns.h"
 
 namespace ombrix_memory::event_log {
 namespace {
@@ -53,10 +52,10 @@ std::string handoff_condition(std::string_view column_prefix) {
 
 std::expected<std::vector<EventText>, sqlite::SqliteError> events_in_range(sqlite::Connection& db, int64_t from,
                                                                            int64_t to) {
-  return query_rows<EventText>(
-      db, "SELECT id, content FROM event_log WHERE ts >= ?1 AND ts < ?2 ORDER BY ts, id",
+  return db.query_rows(
+      "SELECT id, content FROM event_log WHERE ts >= ?1 AND ts < ?2 ORDER BY ts, id",
       [](const sqlite::Statement& row) -> std::expected<EventText, sqlite::SqliteError> {
-        RowColumns columns(row);
+        sqlite::RowColumns columns(row);
         EventText event{columns.integer(0), columns.text(1)};
         if (columns.error()) return std::unexpected(*columns.error());
         return event;
@@ -76,7 +75,7 @@ std::expected<PartitionedEvents, sqlite::SqliteError> events_in_range_partitione
     auto more = statement->step();
     if (!more) return std::unexpected(more.error());
     if (!*more) return partitions;
-    RowColumns columns(*statement);
+    sqlite::RowColumns columns(*statement);
     const int64_t id = columns.integer(0);
     std::string body = columns.text(1);
     std::string source = columns.text(2);

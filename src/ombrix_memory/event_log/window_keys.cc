@@ -4,19 +4,17 @@
 
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/memory_identity/stable_title.h"
-#include "ombrix_memory/query_rows.h"
-#include "ombrix_memory/row_columns.h"
+#include "ombrix_memory/sqlite/row_columns.h"
 
 namespace ombrix_memory::event_log {
 
 std::expected<std::vector<PendingWindowKey>, sqlite::SqliteError> pending_window_keys(sqlite::Connection& db,
                                                                                     int64_t limit) {
-  return query_rows<PendingWindowKey>(
-      db,
+  return db.query_rows(
       "SELECT id, window_title FROM event_log INDEXED BY idx_event_window_pending "
       "WHERE window_key IS NULL AND source IN ('capture', 'screen_ocr', 'screen_text') ORDER BY id DESC LIMIT ?1",
       [](const sqlite::Statement& row) -> std::expected<PendingWindowKey, sqlite::SqliteError> {
-        RowColumns columns(row);
+        sqlite::RowColumns columns(row);
         PendingWindowKey item{columns.integer(0), columns.optional_text(1)};
         if (columns.error()) return std::unexpected(*columns.error());
         return item;

@@ -31,7 +31,7 @@ struct Sighting {
 template <class... Args>
 std::expected<std::optional<Sighting>, sqlite::SqliteError> newest(sqlite::Connection& db, std::string_view sql,
                                                                    const Args&... args) {
-  auto found = db.query_row(
+  auto found = db.query_row_cached(
       sql,
       [](const sqlite::Statement& row) -> std::expected<std::optional<Sighting>, sqlite::SqliteError> {
         auto id = row.column_int64(0);
@@ -88,7 +88,7 @@ std::expected<int64_t, sqlite::SqliteError> insert_row(sqlite::Connection& db, c
                                                        std::optional<std::string_view> thread_hint) {
   const std::optional<std::string> key = thread::thread_key(event.source, thread_hint, event.app_bundle_id, title);
   const std::string window_key = title ? memory_identity::stable_title(*title) : std::string();
-  auto inserted = db.execute(
+  auto inserted = db.execute_cached(
       "INSERT INTO event_log (ts, source, kind, app_bundle_id, window_title, content, content_hash, last_seen_at, "
       "dwell_ms, display_id, window_bounds, thread_key, window_key) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?1, ?8, ?9, ?10, ?11, ?12)",
@@ -146,13 +146,13 @@ std::expected<InsertOrTouch, sqlite::SqliteError> insert_or_touch_with_thread(
 }
 
 std::expected<bool, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t id, int64_t ts, int64_t dwell_ms) {
-  auto changed = db.execute(
+  auto changed = db.execute_cached(
       "UPDATE event_log SET last_seen_at = max(last_seen_at, ?1), dwell_ms = dwell_ms + ?2 "
       "WHERE id = ?3 AND (?2 <> 0 OR last_seen_at < ?1)",
       ts, dwell_ms, id);
   if (!changed) return std::unexpected(changed.error());
   if (*changed == 0) {
-    auto exists = db.query_row(
+    auto exists = db.query_row_cached(
         "SELECT 1 FROM event_log WHERE id=?1", [](const sqlite::Statement& row) { return row.column_int64(0); }, id);
     if (!exists) {
       if (exists.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return false;
@@ -160,7 +160,7 @@ std::expected<bool, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t i
     }
   }
   // Best effort: the thread's span only lags until its next event.
-  static_cast<void>(db.execute(
+  static_cast<void>(db.execute_cached(
       "UPDATE threads SET last_activity_at = max(last_activity_at, ?1), updated_at = max(updated_at, ?1) "
       "WHERE thread_key = (SELECT thread_key FROM event_log WHERE id = ?2) "
       "AND (last_activity_at < ?1 OR updated_at < ?1)",

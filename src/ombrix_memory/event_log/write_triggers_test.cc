@@ -11,7 +11,6 @@
 
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/event_log/write.h"
-#include "ombrix_memory/query_rows.h"
 #include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 
@@ -229,12 +228,11 @@ TEST(EventDeletion, ResetsCitingBriefsAndRecordsTheirSearchDocuments) {
 
 // Every foreign key that points at event_log, as (table, column, on delete).
 std::set<std::tuple<std::string, std::string, std::string>> references_to_events(sqlite::Connection& db) {
-  auto rows = query_rows<std::tuple<std::string, std::string, std::string>>(
-      db,
+  auto rows = db.query_rows(
       "SELECT m.name, f.\"from\", f.on_delete FROM sqlite_schema m, pragma_foreign_key_list(m.name) f "
       "WHERE m.type = 'table' AND f.\"table\" = 'event_log'",
-      [](const sqlite::Statement& r) -> std::expected<std::tuple<std::string, std::string, std::string>,
-                                                      sqlite::SqliteError> {
+      [](const sqlite::Statement& r)
+          -> std::expected<std::tuple<std::string, std::string, std::string>, sqlite::SqliteError> {
         return std::tuple{r.column_text(0).value_or(""), r.column_text(1).value_or(""), r.column_text(2).value_or("")};
       });
   EXPECT_TRUE(rows);

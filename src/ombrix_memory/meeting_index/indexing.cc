@@ -9,7 +9,6 @@
 #include "ombrix_memory/event_log/write.h"
 #include "ombrix_memory/meeting_index/body.h"
 #include "ombrix_memory/meeting_index/pinned.h"
-#include "ombrix_memory/query_rows.h"
 #include "ombrix_memory/search_documents/delete_canonical_event.h"
 #include "ombrix_memory/session/reads.h"
 #include "ombrix_memory/session/writes.h"
@@ -32,8 +31,7 @@ struct MeetingEvent {
 
 std::expected<std::vector<MeetingEvent>, SqliteError> meeting_events(sqlite::Connection& connection,
                                                                      int64_t session_id, std::string_view kind) {
-  return query_rows<MeetingEvent>(
-      connection,
+  return connection.query_rows(
       "SELECT id, content_hash FROM event_log\n         WHERE session_id = ?1 AND source = ?2 AND kind = ?3\n"
       "         ORDER BY id",
       [](const sqlite::Statement& row) -> std::expected<MeetingEvent, SqliteError> {

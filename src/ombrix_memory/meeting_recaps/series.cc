@@ -69,25 +69,18 @@ std::expected<std::optional<SeriesKey>, sqlite::SqliteError> series_key(sqlite::
 std::expected<std::vector<Candidate>, sqlite::SqliteError> earlier_namesakes(sqlite::Connection& connection,
                                                                              int64_t session_id,
                                                                              const SeriesKey& key) {
-  auto statement = connection.prepare(
+  return connection.query_rows(
       "SELECT s.id, s.calendar_occurrence_id FROM sessions s JOIN meeting_recaps r ON r.session_id = s.id "
       "WHERE s.id != ?1 AND s.started_at < ?2 AND s.calendar_occurrence_id IS NOT NULL "
-      "AND LOWER(TRIM(s.title)) = LOWER(TRIM(?3)) ORDER BY s.started_at DESC, s.id DESC LIMIT ?4");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(session_id, key.started_at, *key.title, kSeriesCandidates); !bound) {
-    return std::unexpected(bound.error());
-  }
-  std::vector<Candidate> candidates;
-  while (true) {
-    auto stepped = statement->step();
-    if (!stepped) return std::unexpected(stepped.error());
-    if (!*stepped) return candidates;
-    auto id = statement->column_int64(0);
-    if (!id) return std::unexpected(id.error());
-    auto occurrence = statement->column_int64(1);
-    if (!occurrence) return std::unexpected(occurrence.error());
-    candidates.push_back({*id, *occurrence});
-  }
+      "AND LOWER(TRIM(s.title)) = LOWER(TRIM(?3)) ORDER BY s.started_at DESC, s.id DESC LIMIT ?4",
+      [](const sqlite::Statement& row) -> std::expected<Candidate, sqlite::SqliteError> {
+        auto id = row.column_int64(0);
+        if (!id) return std::unexpected(id.error());
+        auto occurrence = row.column_int64(1);
+        if (!occurrence) return std::unexpected(occurrence.error());
+        return Candidate{*id, *occurrence};
+      },
+      session_id, key.started_at, *key.title, kSeriesCandidates);
 }
 
 }  // namespace

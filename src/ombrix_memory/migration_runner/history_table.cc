@@ -67,18 +67,9 @@ std::expected<void, SqliteError> create_history_table_if_missing(sqlite::Connect
 
 std::expected<std::vector<Migration>, SqliteError> read_history(sqlite::Connection& connection,
                                                                 std::string_view table) {
-  auto statement = connection.prepare(
-      fmt::format("SELECT version, name, applied_on, checksum FROM {} ORDER BY version ASC", quoted_identifier(table)));
-  if (!statement) return std::unexpected(statement.error());
-  std::vector<Migration> history;
-  for (;;) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return history;
-    auto migration = migration_of(*statement);
-    if (!migration) return std::unexpected(migration.error());
-    history.push_back(std::move(*migration));
-  }
+  return connection.query_rows(
+      fmt::format("SELECT version, name, applied_on, checksum FROM {} ORDER BY version ASC", quoted_identifier(table)),
+      migration_of);
 }
 
 std::expected<void, SqliteError> record_applied(sqlite::Connection& connection, std::string_view table,

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ombrix_memory/atomic_scope.h"
-#include "ombrix_memory/screen_frames/rows.h"
 #include "ombrix_memory/screen_frames/sql_fragments.h"
 #include "ombrix_memory/search_documents/delete_canonical_event.h"
+#include "ombrix_memory/sqlite/collect_rows.h"
 
 namespace ombrix_memory::screen_frames {
 
@@ -30,7 +30,7 @@ std::expected<std::vector<int64_t>, SqliteError> ids(sqlite::Connection& db, con
   if (limit) {
     if (auto bound = statement->bind_all(*limit); !bound) return std::unexpected(bound.error());
   }
-  return collect_rows(*statement, [](const sqlite::Statement& row) { return row.column_int64(0); });
+  return sqlite::collect_rows(*statement, [](const sqlite::Statement& row) { return row.column_int64(0); });
 }
 
 struct FrameLinks {

@@ -42,26 +42,20 @@ std::expected<std::vector<FrameRecallHit>, SqliteError> ranked_hits(sqlite::Conn
                                                                     std::string_view query, int64_t start_ms,
                                                                     int64_t end_ms, size_t limit,
                                                                     size_t excerpt_chars) {
-  auto statement = db.prepare(ranked_sql());
-  if (!statement) return std::unexpected(statement.error());
   const auto bound_limit = static_cast<int64_t>(std::min<uint64_t>(limit, std::numeric_limits<int64_t>::max()));
-  if (auto bound = statement->bind_all(start_ms, end_ms, match, bound_limit); !bound) {
-    return std::unexpected(bound.error());
-  }
-  std::vector<FrameRecallHit> hits;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return hits;
-    auto frame = map_summary(*statement);
-    if (!frame) return std::unexpected(frame.error());
-    auto evidence = statement->column_int64(sql::kSummaryColumnCount);
-    if (!evidence) return std::unexpected(evidence.error());
-    auto source = statement->column_text(sql::kSummaryColumnCount + 1);
-    if (!source) return std::unexpected(source.error());
-    const auto text_source = *source == "accessibility" ? RecallTextSource::Accessibility : RecallTextSource::Ocr;
-    hits.push_back(recall_hit_from_summary(*frame, *evidence, text_source, query, excerpt_chars));
-  }
+  return db.query_rows(
+      ranked_sql(),
+      [&](const sqlite::Statement& row) -> std::expected<FrameRecallHit, SqliteError> {
+        auto frame = map_summary(row);
+        if (!frame) return std::unexpected(frame.error());
+        auto evidence = row.column_int64(sql::kSummaryColumnCount);
+        if (!evidence) return std::unexpected(evidence.error());
+        auto source = row.column_text(sql::kSummaryColumnCount + 1);
+        if (!source) return std::unexpected(source.error());
+        const auto text_source = *source == "accessibility" ? RecallTextSource::Accessibility : RecallTextSource::Ocr;
+        return recall_hit_from_summary(*frame, *evidence, text_source, query, excerpt_chars);
+      },
+      start_ms, end_ms, match, bound_limit);
 }
 
 }  // namespace

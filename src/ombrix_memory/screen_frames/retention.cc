@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "ombrix_memory/screen_frames/rows.h"
-
 namespace ombrix_memory::screen_frames {
 
 namespace {
@@ -30,19 +28,16 @@ int64_t saturating_add(int64_t a, int64_t b) {
 std::expected<std::vector<ExpiredFrame>, SqliteError> expired_frames(sqlite::Connection& db, int64_t retention_ms,
                                                                      int64_t now_ms) {
   const int64_t future_slack = std::max(retention_ms, kFutureSlackMs);
-  auto statement = db.prepare("SELECT id,created_at_ms FROM screen_frames WHERE created_at_ms <= ?1 OR created_at_ms > ?2");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(saturating_sub(now_ms, retention_ms), saturating_add(now_ms, future_slack));
-      !bound) {
-    return std::unexpected(bound.error());
-  }
-  auto listed = collect_rows(*statement, [](const sqlite::Statement& row) -> std::expected<ExpiredFrame, SqliteError> {
-    auto id = row.column_int64(0);
-    if (!id) return std::unexpected(id.error());
-    auto created = row.column_int64(1);
-    if (!created) return std::unexpected(created.error());
-    return ExpiredFrame{*id, *created};
-  });
+  auto listed = db.query_rows_cached(
+      "SELECT id,created_at_ms FROM screen_frames WHERE created_at_ms <= ?1 OR created_at_ms > ?2",
+      [](const sqlite::Statement& row) -> std::expected<ExpiredFrame, SqliteError> {
+        auto id = row.column_int64(0);
+        if (!id) return std::unexpected(id.error());
+        auto created = row.column_int64(1);
+        if (!created) return std::unexpected(created.error());
+        return ExpiredFrame{*id, *created};
+      },
+      saturating_sub(now_ms, retention_ms), saturating_add(now_ms, future_slack));
   if (!listed) return listed;
   // The same test in differences, which saturate where the bounds above did.
   std::erase_if(*listed, [&](const ExpiredFrame& frame) {
@@ -53,7 +48,7 @@ std::expected<std::vector<ExpiredFrame>, SqliteError> expired_frames(sqlite::Con
 }
 
 std::expected<int64_t, SqliteError> expire_frames(sqlite::Connection& db, std::span<const ExpiredFrame> frames) {
-  auto statement = db.prepare("DELETE FROM screen_frames WHERE id=?1 AND created_at_ms=?2");
+  auto statement = db.prepare_cached("DELETE FROM screen_frames WHERE id=?1 AND created_at_ms=?2");
   if (!statement) return std::unexpected(statement.error());
   int64_t deleted = 0;
   for (const ExpiredFrame& frame : frames) {

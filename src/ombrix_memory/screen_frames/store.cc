@@ -4,7 +4,6 @@
 #include <limits>
 #include <utility>
 
-#include "ombrix_memory/screen_frames/rows.h"
 #include "ombrix_memory/screen_frames/sql_fragments.h"
 
 namespace ombrix_memory::screen_frames {
@@ -125,12 +124,10 @@ std::expected<std::optional<FrameSummary>, SqliteError> get_summary_by_id(sqlite
 
 std::expected<std::vector<FrameSummary>, SqliteError> list_in_range(sqlite::Connection& db, int64_t start_ms,
                                                                     int64_t end_ms, int64_t limit) {
-  auto statement = db.prepare(summary_select() + " FROM screen_frames f" + std::string(sql::kSummaryJoins) +
-                              " WHERE f.created_at_ms >= ?1 AND f.created_at_ms <= ?2 AND " +
-                              std::string(sql::kVisible) + " ORDER BY f.created_at_ms DESC LIMIT ?3");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(start_ms, end_ms, limit); !bound) return std::unexpected(bound.error());
-  return collect_rows(*statement, map_summary);
+  return db.query_rows(summary_select() + " FROM screen_frames f" + std::string(sql::kSummaryJoins) +
+                           " WHERE f.created_at_ms >= ?1 AND f.created_at_ms <= ?2 AND " + std::string(sql::kVisible) +
+                           " ORDER BY f.created_at_ms DESC LIMIT ?3",
+                       map_summary, start_ms, end_ms, limit);
 }
 
 std::expected<bool, SqliteError> link_screen_text(sqlite::Connection& db, int64_t frame_id, int64_t event_id) {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <limits>
 
-#include "ombrix_memory/screen_frames/rows.h"
 #include "ombrix_memory/screen_frames/sql_fragments.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/terms/normalize.h"
+#include "ombrix_memory/sqlite/collect_rows.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::screen_frames {
@@ -136,7 +136,7 @@ std::expected<std::vector<FrameSummary>, SqliteError> timeline_page(sqlite::Conn
   }
   if (auto bound = statement->bind(next, limit); !bound) return std::unexpected(bound.error());
 
-  auto page = collect_rows(*statement, map_summary);
+  auto page = sqlite::collect_rows(*statement, map_summary);
   if (page && query.newer) std::reverse(page->begin(), page->end());
   return page;
 }
@@ -163,12 +163,11 @@ std::expected<int64_t, SqliteError> timeline_count(sqlite::Connection& db, std::
 
 std::expected<std::vector<std::string>, SqliteError> timeline_apps(sqlite::Connection& db, int64_t start_ms,
                                                                    int64_t end_ms) {
-  auto statement = db.prepare(
+  return db.query_rows(
       "SELECT DISTINCT f.app_bundle_id FROM screen_frames f WHERE f.created_at_ms >= ?1 AND f.created_at_ms <= ?2 "
-      "AND f.app_bundle_id IS NOT NULL AND " + std::string(sql::kVisible) + " ORDER BY f.app_bundle_id COLLATE NOCASE");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(start_ms, end_ms); !bound) return std::unexpected(bound.error());
-  return collect_rows(*statement, [](const sqlite::Statement& row) { return row.column_text(0); });
+      "AND f.app_bundle_id IS NOT NULL AND " +
+          std::string(sql::kVisible) + " ORDER BY f.app_bundle_id COLLATE NOCASE",
+      [](const sqlite::Statement& row) { return row.column_text(0); }, start_ms, end_ms);
 }
 
 }  // namespace ombrix_memory::screen_frames

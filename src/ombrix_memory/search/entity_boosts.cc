@@ -16,7 +16,7 @@ std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_inner(sqli
   std::vector<double> boosts(concepts.size(), 1.0);
   const auto unboosted = [&] { return std::ranges::count(boosts, 1.0); };
   if (concepts.empty()) return boosts;
-  auto titles = db.prepare(
+  auto titles = db.prepare_cached(
       "SELECT title FROM search_documents WHERE is_dirty = 0 AND document_kind IN ('person', 'project') "
       "ORDER BY id DESC LIMIT ?1");
   if (!titles) return std::unexpected(titles.error());

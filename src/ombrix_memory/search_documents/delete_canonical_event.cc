@@ -17,25 +17,20 @@ struct CitingDocument {
 
 std::expected<std::vector<CitingDocument>, sqlite::SqliteError> documents_citing(sqlite::Connection& connection,
                                                                                int64_t event_id) {
-  auto statement = connection.prepare(
+  return connection.query_rows(
       "SELECT d.source_table, d.source_id, d.source_updated_at_ms FROM search_document_provenance p "
       "JOIN search_documents d ON d.id = p.document_id WHERE p.evidence_kind = 'event' AND p.event_id = ?1 "
-      "ORDER BY d.id");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(event_id); !bound) return std::unexpected(bound.error());
-  std::vector<CitingDocument> documents;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return documents;
-    auto table = statement->column_text(0);
-    auto id = statement->column_text(1);
-    auto updated = statement->column_int64(2);
-    if (!table) return std::unexpected(table.error());
-    if (!id) return std::unexpected(id.error());
-    if (!updated) return std::unexpected(updated.error());
-    documents.push_back({std::move(*table), std::move(*id), *updated});
-  }
+      "ORDER BY d.id",
+      [](const sqlite::Statement& row) -> std::expected<CitingDocument, sqlite::SqliteError> {
+        auto table = row.column_text(0);
+        if (!table) return std::unexpected(table.error());
+        auto id = row.column_text(1);
+        if (!id) return std::unexpected(id.error());
+        auto updated = row.column_int64(2);
+        if (!updated) return std::unexpected(updated.error());
+        return CitingDocument{std::move(*table), std::move(*id), *updated};
+      },
+      event_id);
 }
 
 // Best effort: the triggers of the later deletions journal every owner anyway,

@@ -22,19 +22,9 @@ std::expected<bool, sqlite::SqliteError> is_meeting_or_call(sqlite::Connection& 
 // The events the meeting wrote itself: its indexed transcript and tracked recap actions.
 std::expected<std::vector<int64_t>, sqlite::SqliteError> own_events(sqlite::Connection& connection,
                                                                     int64_t session_id) {
-  auto statement =
-      connection.prepare("SELECT id FROM event_log WHERE session_id = ?1 AND source = 'meeting' ORDER BY id");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(session_id); !bound) return std::unexpected(bound.error());
-  std::vector<int64_t> ids;
-  while (true) {
-    auto stepped = statement->step();
-    if (!stepped) return std::unexpected(stepped.error());
-    if (!*stepped) return ids;
-    auto id = statement->column_int64(0);
-    if (!id) return std::unexpected(id.error());
-    ids.push_back(*id);
-  }
+  return connection.query_rows(
+      "SELECT id FROM event_log WHERE session_id = ?1 AND source = 'meeting' ORDER BY id",
+      [](const sqlite::Statement& row) { return row.column_int64(0); }, session_id);
 }
 
 }  // namespace

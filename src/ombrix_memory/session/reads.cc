@@ -3,23 +3,11 @@
 #include <string_view>
 #include <utility>
 
+#include "ombrix_memory/sqlite/collect_rows.h"
+
 namespace ombrix_memory::session {
 
 namespace {
-
-// Runs a prepared and bound statement and maps every row.
-template <class T, class Map>
-std::expected<std::vector<T>, sqlite::SqliteError> collect(sqlite::Statement& statement, Map map) {
-  std::vector<T> out;
-  while (true) {
-    auto stepped = statement.step();
-    if (!stepped) return std::unexpected(stepped.error());
-    if (!*stepped) return out;
-    auto value = map(std::as_const(statement));
-    if (!value) return std::unexpected(value.error());
-    out.push_back(std::move(*value));
-  }
-}
 
 std::expected<int64_t, sqlite::SqliteError> first_int(const sqlite::Statement& statement) {
   return statement.column_int64(0);
@@ -59,35 +47,30 @@ std::expected<std::optional<Session>, sqlite::SqliteError> get(sqlite::Connectio
 std::expected<std::vector<Session>, sqlite::SqliteError> recent_meetings(sqlite::Connection& connection,
                                                                          std::optional<int64_t> before_id,
                                                                          int64_t limit) {
-  auto statement = connection.prepare(
-      select_sessions("WHERE kind = 'meeting' AND (?1 IS NULL OR id < ?1) ORDER BY id DESC LIMIT ?2"));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(before_id, limit); !bound) return std::unexpected(bound.error());
-  return collect<Session>(*statement, row);
+  return connection.query_rows(
+      select_sessions("WHERE kind = 'meeting' AND (?1 IS NULL OR id < ?1) ORDER BY id DESC LIMIT ?2"), row, before_id,
+      limit);
 }
 
 std::expected<std::vector<int64_t>, sqlite::SqliteError> active_between(sqlite::Connection& connection, int64_t from,
                                                                         int64_t to) {
-  auto statement = connection.prepare(
-      "SELECT id FROM sessions WHERE started_at >= ?1 AND started_at <= ?2 ORDER BY started_at, id");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(from, to); !bound) return std::unexpected(bound.error());
-  return collect<int64_t>(*statement, first_int);
+  return connection.query_rows(
+      "SELECT id FROM sessions WHERE started_at >= ?1 AND started_at <= ?2 ORDER BY started_at, id", first_int, from,
+      to);
 }
 
 std::expected<std::vector<std::pair<int64_t, std::string>>, sqlite::SqliteError> event_texts(
     sqlite::Connection& connection, int64_t session_id) {
-  auto statement = connection.prepare("SELECT id, content FROM event_log WHERE session_id = ?1 ORDER BY ts, id");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(session_id); !bound) return std::unexpected(bound.error());
-  return collect<std::pair<int64_t, std::string>>(
-      *statement, [](const sqlite::Statement& r) -> std::expected<std::pair<int64_t, std::string>, sqlite::SqliteError> {
+  return connection.query_rows(
+      "SELECT id, content FROM event_log WHERE session_id = ?1 ORDER BY ts, id",
+      [](const sqlite::Statement& r) -> std::expected<std::pair<int64_t, std::string>, sqlite::SqliteError> {
         auto id = r.column_int64(0);
         if (!id) return std::unexpected(id.error());
         auto content = r.column_text(1);
         if (!content) return std::unexpected(content.error());
         return std::pair{*id, std::move(*content)};
-      });
+      },
+      session_id);
 }
 
 std::expected<std::vector<int64_t>, sqlite::SqliteError> session_ids_for_events(sqlite::Connection& connection,
@@ -99,7 +82,7 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> session_ids_for_events(
                                         ") AND session_id IS NOT NULL ORDER BY session_id",
                                     event_ids);
   if (!statement) return std::unexpected(statement.error());
-  return collect<int64_t>(*statement, first_int);
+  return sqlite::collect_rows(*statement, first_int);
 }
 
 std::expected<std::vector<SessionSummary>, sqlite::SqliteError> summaries_for_sessions(
@@ -110,16 +93,16 @@ std::expected<std::vector<SessionSummary>, sqlite::SqliteError> summaries_for_se
                                         placeholders(session_ids.size()) + ") AND summary IS NOT NULL ORDER BY id",
                                     session_ids);
   if (!statement) return std::unexpected(statement.error());
-  return collect<SessionSummary>(
-      *statement, [](const sqlite::Statement& r) -> std::expected<SessionSummary, sqlite::SqliteError> {
-        auto id = r.column_int64(0);
-        if (!id) return std::unexpected(id.error());
-        auto thread_key = r.column_text(1);
-        if (!thread_key) return std::unexpected(thread_key.error());
-        auto summary = r.column_text(2);
-        if (!summary) return std::unexpected(summary.error());
-        return SessionSummary{*id, std::move(*thread_key), std::move(*summary)};
-      });
+  return sqlite::collect_rows(*statement,
+                              [](const sqlite::Statement& r) -> std::expected<SessionSummary, sqlite::SqliteError> {
+                                auto id = r.column_int64(0);
+                                if (!id) return std::unexpected(id.error());
+                                auto thread_key = r.column_text(1);
+                                if (!thread_key) return std::unexpected(thread_key.error());
+                                auto summary = r.column_text(2);
+                                if (!summary) return std::unexpected(summary.error());
+                                return SessionSummary{*id, std::move(*thread_key), std::move(*summary)};
+                              });
 }
 
 }  // namespace ombrix_memory::session

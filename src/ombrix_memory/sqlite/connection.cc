@@ -35,25 +35,35 @@ std::expected<Connection, SqliteError> Connection::open(const std::filesystem::p
 
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
+      cache_(std::move(other.cache_)),
       update_hook_(std::move(other.update_hook_)),
       progress_handler_(std::move(other.progress_handler_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    sqlite3_close_v2(db_);
+    close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
     update_hook_ = std::move(other.update_hook_);
     progress_handler_ = std::move(other.progress_handler_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close(); }
+
+// Idle cached statements are finalized first, so that the database closes now
+// rather than when its last statement goes; statements still on loan finalize
+// themselves when released.
+void Connection::close() {
+  cache_.reset();
+  sqlite3_close_v2(db_);
+}
 
 std::expected<Statement, SqliteError> Connection::prepare_next(std::string_view sql, const char** tail,
-                                                               bool sql_in_errors) {
+                                                               bool sql_in_errors, unsigned prepare_flags) {
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, tail);
+  int code = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), prepare_flags, &statement, tail);
   if (code != SQLITE_OK) {
     int offset = sqlite3_error_offset(db_);
     if ((code & 0xff) == SQLITE_ERROR && offset >= 0 && sql_in_errors) {
@@ -65,12 +75,22 @@ std::expected<Statement, SqliteError> Connection::prepare_next(std::string_view 
   return Statement(statement);
 }
 
-std::expected<Statement, SqliteError> Connection::prepare(std::string_view sql) {
+std::expected<Statement, SqliteError> Connection::prepare_one(std::string_view sql, unsigned prepare_flags) {
   if (sql.size() > static_cast<size_t>(INT32_MAX)) {
     return std::unexpected(SqliteError::of(SqliteErrorKind::ToSql, "statement too long"));
   }
   const char* tail = nullptr;
-  return prepare_next(sql, &tail, true);
+  return prepare_next(sql, &tail, true, prepare_flags);
+}
+
+std::expected<Statement, SqliteError> Connection::prepare(std::string_view sql) { return prepare_one(sql, 0); }
+
+std::expected<CachedStatement, SqliteError> Connection::prepare_cached(std::string_view sql) {
+  if (auto idle = cache_->take(sql)) return CachedStatement(std::move(*idle), cache_);
+  // Kept for many runs: the hint makes SQLite allocate it outside the connection's lookaside.
+  auto statement = prepare_one(sql, SQLITE_PREPARE_PERSISTENT);
+  if (!statement) return std::unexpected(statement.error());
+  return CachedStatement({std::string(sql), std::move(*statement)}, cache_);
 }
 
 std::expected<void, SqliteError> Connection::run_batch(std::string_view sql, bool sql_in_errors) {
@@ -79,7 +99,7 @@ std::expected<void, SqliteError> Connection::run_batch(std::string_view sql, boo
   }
   while (!sql.empty()) {
     const char* tail = nullptr;
-    auto statement = prepare_next(sql, &tail, sql_in_errors);
+    auto statement = prepare_next(sql, &tail, sql_in_errors, 0);
     if (!statement) return std::unexpected(statement.error());
     sql.remove_prefix(static_cast<size_t>(tail - sql.data()));
     if (statement->statement_ == nullptr) continue;  // white space or a comment

@@ -7,9 +7,12 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "ombrix_memory/sqlite/collect_rows.h"
 #include "ombrix_memory/sqlite/error.h"
 #include "ombrix_memory/sqlite/statement.h"
+#include "ombrix_memory/sqlite/statement_cache.h"
 
 struct sqlite3;
 
@@ -48,14 +51,19 @@ class Connection {
 
   std::expected<Statement, SqliteError> prepare(std::string_view sql);
 
+  // The statement for `sql` from this connection's statement cache, prepared
+  // on a miss. It goes back to the cache, reset and with its bindings cleared,
+  // when the handle goes out of scope. A statement on loan is never handed out
+  // twice: a second use of the same text while the first is held prepares its own.
+  // Meant for fixed SQL texts that run often; the cache keeps the 64 most recently used.
+  std::expected<CachedStatement, SqliteError> prepare_cached(std::string_view sql);
+  // How many idle statements the cache holds.
+  size_t cached_statement_count() const { return cache_->size(); }
+
   // Prepares, binds and runs one statement that returns no rows; answers the number of changed rows.
   template <class... Args>
   std::expected<int64_t, SqliteError> execute(std::string_view sql, const Args&... args) {
-    auto statement = prepare(sql);
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-    if (auto done = statement->execute(); !done) return std::unexpected(done.error());
-    return changes();
+    return execute_on(prepare(sql), args...);
   }
 
   // Prepares and binds one query and hands its first row to `read`, which answers
@@ -63,13 +71,30 @@ class Connection {
   template <class Read, class... Args>
   auto query_row(std::string_view sql, Read&& read, const Args&... args)
       -> decltype(read(std::declval<const Statement&>())) {
-    auto statement = prepare(sql);
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return std::unexpected(SqliteError::of(SqliteErrorKind::QueryReturnedNoRows));
-    return read(std::as_const(*statement));
+    return first_row_of(prepare(sql), read, args...);
+  }
+
+  // Prepares and binds one query and maps every row with `read`, as collect_rows does.
+  template <class Read, class... Args>
+  std::expected<std::vector<MappedRow<Read>>, SqliteError> query_rows(std::string_view sql, Read&& read,
+                                                                      const Args&... args) {
+    return rows_of(prepare(sql), read, args...);
+  }
+
+  // As execute, query_row and query_rows, with the statement from the statement cache.
+  template <class... Args>
+  std::expected<int64_t, SqliteError> execute_cached(std::string_view sql, const Args&... args) {
+    return execute_on(prepare_cached(sql), args...);
+  }
+  template <class Read, class... Args>
+  auto query_row_cached(std::string_view sql, Read&& read, const Args&... args)
+      -> decltype(read(std::declval<const Statement&>())) {
+    return first_row_of(prepare_cached(sql), read, args...);
+  }
+  template <class Read, class... Args>
+  std::expected<std::vector<MappedRow<Read>>, SqliteError> query_rows_cached(std::string_view sql, Read&& read,
+                                                                             const Args&... args) {
+    return rows_of(prepare_cached(sql), read, args...);
   }
 
   // What a row change reports to an update hook.
@@ -104,11 +129,43 @@ class Connection {
   int64_t last_insert_rowid() const;
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db) : db_(db), cache_(std::make_shared<StatementCache>()) {}
+  void close();
+  std::expected<Statement, SqliteError> prepare_one(std::string_view sql, unsigned prepare_flags);
   std::expected<void, SqliteError> run_batch(std::string_view sql, bool sql_in_errors);
-  std::expected<Statement, SqliteError> prepare_next(std::string_view sql, const char** tail, bool sql_in_errors);
+  std::expected<Statement, SqliteError> prepare_next(std::string_view sql, const char** tail, bool sql_in_errors,
+                                                     unsigned prepare_flags);
+
+  template <class Prepared, class... Args>
+  std::expected<int64_t, SqliteError> execute_on(std::expected<Prepared, SqliteError> statement, const Args&... args) {
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
+    if (auto done = statement->execute(); !done) return std::unexpected(done.error());
+    return changes();
+  }
+
+  template <class Prepared, class Read, class... Args>
+  auto first_row_of(std::expected<Prepared, SqliteError> statement, Read& read, const Args&... args)
+      -> decltype(read(std::declval<const Statement&>())) {
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::unexpected(SqliteError::of(SqliteErrorKind::QueryReturnedNoRows));
+    return read(std::as_const(static_cast<Statement&>(*statement)));
+  }
+
+  template <class Prepared, class Read, class... Args>
+  std::expected<std::vector<MappedRow<Read>>, SqliteError> rows_of(std::expected<Prepared, SqliteError> statement,
+                                                                   Read& read, const Args&... args) {
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
+    return collect_rows(*statement, read);
+  }
 
   sqlite3* db_;
+  // Shared only so that a cached statement outliving the connection can tell it closed.
+  std::shared_ptr<StatementCache> cache_;
   std::unique_ptr<UpdateHook> update_hook_;  // owned here: SQLite only holds a pointer to it
   std::unique_ptr<std::function<bool()>> progress_handler_;
 };

@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "ombrix_memory/sqlite/row_columns.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_memory::sqlite {
@@ -74,6 +77,73 @@ TEST_F(ConnectionTest, StatementShapeErrors) {
 
   auto changed = db.execute("UPDATE t SET s = ? WHERE n = ?", std::string("eight"), int64_t{7});
   EXPECT_EQ(changed.value_or(-1), 1);
+}
+
+TEST_F(ConnectionTest, QueryRowsMapsEveryRowInOrder) {
+  ASSERT_TRUE(db.execute_batch("INSERT INTO t (n, s) VALUES (1, 'one'), (2, 'two'), (3, NULL);"));
+  auto pair_row = [](const Statement& row) -> std::expected<std::pair<int64_t, std::string>, SqliteError> {
+    RowColumns columns(row);
+    std::pair<int64_t, std::string> out{columns.integer(0), columns.optional_text(1).value_or("-")};
+    if (columns.error()) return std::unexpected(*columns.error());
+    return out;
+  };
+  auto rows =
+      db.query_rows("SELECT n, s FROM t WHERE n BETWEEN ?1 AND ?2 ORDER BY n DESC", pair_row, int64_t{1}, int64_t{3});
+  ASSERT_TRUE(rows) << rows.error().to_string();
+  EXPECT_EQ(*rows, (std::vector<std::pair<int64_t, std::string>>{{3, "-"}, {2, "two"}, {1, "one"}}));
+
+  auto none = db.query_rows("SELECT n, s FROM t WHERE n > ?1", pair_row, int64_t{99});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+
+  // A statement bound by hand, as for an IN list built to the size of its input.
+  auto statement = db.prepare("SELECT n FROM t WHERE n IN (?, ?) ORDER BY n");
+  ASSERT_TRUE(statement);
+  ASSERT_TRUE(statement->bind(1, int64_t{3}) && statement->bind(2, int64_t{7}));
+  auto collected = collect_rows(*statement, [](const Statement& row) { return row.column_int64(0); });
+  ASSERT_TRUE(collected);
+  EXPECT_EQ(*collected, (std::vector<int64_t>{3, 7}));
+}
+
+TEST_F(ConnectionTest, QueryRowsFailsWholeOnTheFirstBadRow) {
+  ASSERT_TRUE(db.execute_batch("INSERT INTO t (n, s) VALUES (1, '1'), (2, 'two'), (3, '3');"));
+  int mapped = 0;
+  auto unreadable = db.query_rows("SELECT n, s FROM t WHERE n <= 3 ORDER BY n", [&](const Statement& row) {
+    ++mapped;
+    return row.column_int64(row.column_int64(0).value() == 2 ? 1 : 0);
+  });
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().kind(), SqliteErrorKind::InvalidColumnType);
+  EXPECT_EQ(mapped, 2) << "no row is read after the failing one";
+
+  // The engine fails on the second row: abs() of the smallest integer overflows.
+  auto failed_step = db.query_rows(
+      "SELECT CASE WHEN n = 2 THEN abs(-9223372036854775807 - 1) ELSE n END FROM t WHERE n <= 3 ORDER BY n",
+      [](const Statement& row) { return row.column_int64(0); });
+  ASSERT_FALSE(failed_step);
+  EXPECT_EQ(failed_step.error().kind(), SqliteErrorKind::Failure);
+  EXPECT_NE(failed_step.error().message().find("integer overflow"), std::string::npos)
+      << failed_step.error().to_string();
+}
+
+TEST_F(ConnectionTest, QueryRowsReportsPrepareAndBindErrors) {
+  auto read = [](const Statement& row) { return row.column_int64(0); };
+  struct Case {
+    std::string name;
+    std::expected<std::vector<int64_t>, SqliteError> outcome;
+    SqliteErrorKind kind;
+  };
+  const Case cases[] = {
+      {"too few arguments", db.query_rows("SELECT n FROM t WHERE n = ?1 OR n = ?2", read, int64_t{7}),
+       SqliteErrorKind::InvalidParameterCount},
+      {"too many arguments", db.query_rows("SELECT n FROM t", read, int64_t{7}),
+       SqliteErrorKind::InvalidParameterCount},
+      {"statement does not compile", db.query_rows("SELEC n FROM t", read), SqliteErrorKind::SqlInput},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.outcome) << c.name;
+    EXPECT_EQ(c.outcome.error().kind(), c.kind) << c.name;
+  }
 }
 
 TEST_F(ConnectionTest, CompileErrorsCarryTheStatementExceptWhereItHoldsASecret) {

@@ -75,6 +75,7 @@ class Statement {
 
  private:
   friend class Connection;
+  friend class CachedStatement;
   Statement(sqlite3_stmt* statement) : statement_(statement) {}
   SqliteError last_error(int code) const;
   std::expected<void, SqliteError> check_bind(int code) const;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "ombrix_memory/query_rows.h"
-
 namespace ombrix_memory::thread {
 namespace {
 
@@ -30,15 +28,14 @@ std::expected<ThreadRow, sqlite::SqliteError> thread_row(const sqlite::Statement
 }  // namespace
 
 std::expected<std::vector<ThreadRow>, sqlite::SqliteError> recent(sqlite::Connection& db, int64_t limit) {
-  return query_rows<ThreadRow>(db, std::string(kThreadRowColumns) + "ORDER BY last_activity_at DESC LIMIT ?1",
-                             thread_row, limit);
+  return db.query_rows(std::string(kThreadRowColumns) + "ORDER BY last_activity_at DESC LIMIT ?1", thread_row, limit);
 }
 
 std::expected<std::vector<ThreadEvent>, sqlite::SqliteError> recent_events(sqlite::Connection& db,
                                                                            std::string_view thread_key,
                                                                            int64_t limit) {
-  auto events = query_rows<ThreadEvent>(
-      db, "SELECT id, ts, content FROM event_log WHERE thread_key = ?1 ORDER BY ts DESC, id DESC LIMIT ?2",
+  auto events = db.query_rows(
+      "SELECT id, ts, content FROM event_log WHERE thread_key = ?1 ORDER BY ts DESC, id DESC LIMIT ?2",
       [](const sqlite::Statement& row) -> std::expected<ThreadEvent, sqlite::SqliteError> {
         auto id = row.column_int64(0);
         auto ts = row.column_int64(1);
@@ -56,15 +53,14 @@ std::expected<std::vector<ThreadEvent>, sqlite::SqliteError> recent_events(sqlit
 std::expected<std::vector<int64_t>, sqlite::SqliteError> recent_event_ids(sqlite::Connection& db,
                                                                           std::string_view thread_key,
                                                                           int64_t limit) {
-  return query_rows<int64_t>(
-      db, "SELECT id FROM event_log WHERE thread_key = ?1 ORDER BY ts DESC, id DESC LIMIT ?2",
+  return db.query_rows(
+      "SELECT id FROM event_log WHERE thread_key = ?1 ORDER BY ts DESC, id DESC LIMIT ?2",
       [](const sqlite::Statement& row) { return row.column_int64(0); }, thread_key, limit);
 }
 
 std::expected<std::vector<ThreadRow>, sqlite::SqliteError> active_between(sqlite::Connection& db, int64_t from_ms,
                                                                           int64_t to_ms) {
-  return query_rows<ThreadRow>(
-      db,
+  return db.query_rows(
       std::string(kThreadRowColumns) +
           "WHERE last_activity_at >= ?1 AND last_activity_at <= ?2 ORDER BY last_activity_at ASC, id ASC",
       thread_row, from_ms, to_ms);
@@ -72,8 +68,8 @@ std::expected<std::vector<ThreadRow>, sqlite::SqliteError> active_between(sqlite
 
 std::expected<std::vector<ThreadEventText>, sqlite::SqliteError> event_texts(sqlite::Connection& db,
                                                                              std::string_view thread_key) {
-  return query_rows<ThreadEventText>(
-      db, "SELECT id, content FROM event_log WHERE thread_key = ?1 ORDER BY ts ASC, id ASC",
+  return db.query_rows(
+      "SELECT id, content FROM event_log WHERE thread_key = ?1 ORDER BY ts ASC, id ASC",
       [](const sqlite::Statement& row) -> std::expected<ThreadEventText, sqlite::SqliteError> {
         auto id = row.column_int64(0);
         auto content = row.column_text(1);
@@ -86,8 +82,8 @@ std::expected<std::vector<ThreadEventText>, sqlite::SqliteError> event_texts(sql
 
 std::expected<std::optional<std::string>, sqlite::SqliteError> get_summary(sqlite::Connection& db,
                                                                            std::string_view thread_key) {
-  auto summaries = query_rows<std::optional<std::string>>(
-      db, "SELECT summary FROM threads WHERE thread_key = ?1",
+  auto summaries = db.query_rows(
+      "SELECT summary FROM threads WHERE thread_key = ?1",
       [](const sqlite::Statement& row) { return row.column_optional_text(0); }, thread_key);
   if (!summaries) return std::unexpected(summaries.error());
   if (summaries->empty()) return std::optional<std::string>();
@@ -95,8 +91,7 @@ std::expected<std::optional<std::string>, sqlite::SqliteError> get_summary(sqlit
 }
 
 std::expected<std::map<std::string, int64_t>, sqlite::SqliteError> open_loop_counts(sqlite::Connection& db) {
-  auto counts = query_rows<std::pair<std::string, int64_t>>(
-      db,
+  auto counts = db.query_rows(
       "SELECT e.thread_key, count(DISTINCT l.id) FROM open_loops l "
       "JOIN state_provenance p ON p.state_table = 'open_loops' AND p.state_id = l.id "
       "JOIN event_log e ON e.id = p.event_id "

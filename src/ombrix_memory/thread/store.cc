@@ -8,7 +8,7 @@ std::expected<int64_t, sqlite::SqliteError> upsert_from_event(sqlite::Connection
                                                               std::string_view source,
                                                               std::optional<std::string_view> window_title,
                                                               int64_t event_ts) {
-  auto upserted = db.execute(
+  auto upserted = db.execute_cached(
       "INSERT INTO threads (thread_key, source, title, first_activity_at, last_activity_at, event_count, salience, "
       "confidence, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4, 1, 0.0, 0.5, ?4, ?4) "
       "ON CONFLICT(thread_key) DO UPDATE SET "
@@ -17,7 +17,7 @@ std::expected<int64_t, sqlite::SqliteError> upsert_from_event(sqlite::Connection
       "event_count = event_count + 1, title = COALESCE(title, excluded.title), updated_at = excluded.updated_at",
       thread_key, source, window_title, event_ts);
   if (!upserted) return std::unexpected(upserted.error());
-  return db.query_row(
+  return db.query_row_cached(
       "SELECT id FROM threads WHERE thread_key = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
       thread_key);
 }

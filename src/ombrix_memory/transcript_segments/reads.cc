@@ -4,7 +4,6 @@
 #include <limits>
 #include <string_view>
 
-#include "ombrix_memory/query_rows.h"
 #include "ombrix_memory/transcript_segments/utf8_columns.h"
 
 namespace ombrix_memory::transcript_segments {
@@ -55,8 +54,7 @@ std::expected<EditableSegment, SqliteError> editable_row(const Statement& row) {
 
 std::expected<std::vector<SessionLine>, SqliteError> for_session(sqlite::Connection& connection,
                                                                  int64_t session_id) {
-  return query_rows<SessionLine>(
-      connection,
+  return connection.query_rows(
       "SELECT ts, speaker, text, confidence FROM transcript_segments "
       "WHERE session_id = ?1 AND excluded = 0 ORDER BY ts, id",
       [](const Statement& row) -> std::expected<SessionLine, SqliteError> {
@@ -85,21 +83,20 @@ std::expected<std::vector<EditableSegment>, SqliteError> page_for_session(sqlite
       std::string(kEditableColumns) +
       "WHERE session_id = ?1 AND excluded = 0 AND trim(text) <> '' AND (ts, id) " + (forward ? ">" : "<") +
       " (?2, ?3) ORDER BY ts " + (forward ? "ASC" : "DESC") + ", id " + (forward ? "ASC" : "DESC") + " LIMIT ?4";
-  auto page = query_rows<EditableSegment>(connection, sql, editable_row, session_id, from.ts, from.id, rows);
+  auto page = connection.query_rows(sql, editable_row, session_id, from.ts, from.id, rows);
   if (page && !forward) std::reverse(page->begin(), page->end());
   return page;
 }
 
 std::expected<std::vector<EditableSegment>, SqliteError> editable_for_session(sqlite::Connection& connection,
                                                                              int64_t session_id) {
-  return query_rows<EditableSegment>(connection, std::string(kEditableColumns) + "WHERE session_id = ?1 ORDER BY ts, id",
-                                  editable_row, session_id);
+  return connection.query_rows(std::string(kEditableColumns) + "WHERE session_id = ?1 ORDER BY ts, id", editable_row,
+                               session_id);
 }
 
 std::expected<std::vector<StoredSegment>, SqliteError> with_ids_for_session(sqlite::Connection& connection,
                                                                            int64_t session_id) {
-  return query_rows<StoredSegment>(
-      connection,
+  return connection.query_rows(
       "SELECT id, ts, speaker, text FROM transcript_segments "
       "WHERE session_id = ?1 AND excluded = 0 AND origin <> 'system_notice' ORDER BY ts, id",
       [](const Statement& row) -> std::expected<StoredSegment, SqliteError> {

@@ -6,6 +6,7 @@
 
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/search/terms/grams.h"
+#include "ombrix_memory/sqlite/collect_rows.h"
 
 namespace ombrix_memory::search::grams {
 namespace {
@@ -28,23 +29,16 @@ constexpr std::string_view kBackfillPage =
 
 std::expected<std::vector<EventText>, SqliteError> read_events(sqlite::Connection& db, std::string_view select,
                                                                int64_t first, std::optional<int64_t> second) {
-  auto statement = db.prepare(select);
-  if (!statement) return std::unexpected(statement.error());
-  auto bound = second ? statement->bind_all(first, *second) : statement->bind_all(first);
-  if (!bound) return std::unexpected(bound.error());
-  std::vector<EventText> events;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return events;
-    auto id = statement->column_int64(0);
+  const auto event_text = [](const sqlite::Statement& row) -> std::expected<EventText, SqliteError> {
+    auto id = row.column_int64(0);
     if (!id) return std::unexpected(id.error());
-    auto title = statement->column_optional_text(1);
+    auto title = row.column_optional_text(1);
     if (!title) return std::unexpected(title.error());
-    auto content = statement->column_optional_text(2);
+    auto content = row.column_optional_text(2);
     if (!content) return std::unexpected(content.error());
-    events.push_back({*id, std::move(*title), std::move(*content)});
-  }
+    return EventText{*id, std::move(*title), std::move(*content)};
+  };
+  return second ? db.query_rows(select, event_text, first, *second) : db.query_rows(select, event_text, first);
 }
 
 std::expected<void, SqliteError> dequeue(sqlite::Connection& db, int64_t event_id) {
@@ -211,15 +205,7 @@ std::expected<std::vector<int64_t>, SqliteError> page_ids(sqlite::Connection& db
   if (statement->parameter_count() >= 2) {
     if (auto bound = statement->bind(2, kGramPageSize); !bound) return std::unexpected(bound.error());
   }
-  std::vector<int64_t> ids;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return ids;
-    auto id = statement->column_int64(0);
-    if (!id) return std::unexpected(id.error());
-    ids.push_back(*id);
-  }
+  return sqlite::collect_rows(*statement, [](const sqlite::Statement& row) { return row.column_int64(0); });
 }
 
 std::expected<GramMaintenance, SqliteError> maintain_gram_index(sqlite::Connection& db,

@@ -1,19 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ombrix_memory/sqlite/error.h"
 #include "ombrix_memory/sqlite/statement.h"
 
-namespace ombrix_memory {
+namespace ombrix_memory::sqlite {
 
 // Reads the columns of one row and keeps the first failure, so a row mapper
 // can read every field and check once: a failed read answers an empty value.
 class RowColumns {
  public:
-  explicit RowColumns(const sqlite::Statement& row) : row_(row) {}
+  explicit RowColumns(const Statement& row) : row_(row) {}
 
   int64_t integer(int column) { return keep(row_.column_int64(column), int64_t{0}); }
   std::optional<int64_t> optional_integer(int column) {
@@ -25,18 +27,18 @@ class RowColumns {
   }
 
   // The first failed read, if any.
-  const std::optional<sqlite::SqliteError>& error() const { return error_; }
+  const std::optional<SqliteError>& error() const { return error_; }
 
  private:
   template <class T>
-  T keep(std::expected<T, sqlite::SqliteError> value, T empty) {
+  T keep(std::expected<T, SqliteError> value, T empty) {
     if (value) return std::move(*value);
     if (!error_) error_ = value.error();
     return empty;
   }
 
-  const sqlite::Statement& row_;
-  std::optional<sqlite::SqliteError> error_;
+  const Statement& row_;
+  std::optional<SqliteError> error_;
 };
 
-}  // namespace ombrix_memory
+}  // namespace ombrix_memory::sqlite
