@@ -15,7 +15,7 @@ namespace ombrix_memory::screen_frames {
 namespace {
 
 using testing_support::FrameMemory;
-using testing_support::FrameSpec;
+using testing_support::TestFrame;
 using ombrix_memory::testing::run;
 
 using FrameStore = FrameMemory;

@@ -16,7 +16,7 @@
 namespace ombrix_memory::screen_frames::testing_support {
 
 // What a test frame needs; the picture is `size` bytes of 0xFF.
-struct FrameSpec {
+struct TestFrame {
   int64_t created_at_ms = 1'000;
   std::optional<int64_t> event_id = std::nullopt;
   std::optional<int64_t> accessibility_event_id = std::nullopt;
@@ -37,19 +37,19 @@ class FrameMemory : public ombrix_memory::testing::MigratedMemoryTest {
     return db_.last_insert_rowid();
   }
 
-  int64_t add_frame(const FrameSpec& spec) {
-    const std::vector<uint8_t> picture(spec.size, 0xFF);
+  int64_t add_frame(const TestFrame& wanted) {
+    const std::vector<uint8_t> picture(wanted.size, 0xFF);
     NewFrame frame;
-    frame.created_at_ms = spec.created_at_ms;
-    frame.event_id = spec.event_id;
-    frame.accessibility_event_id = spec.accessibility_event_id;
-    if (spec.app) frame.app_bundle_id = *spec.app;
+    frame.created_at_ms = wanted.created_at_ms;
+    frame.event_id = wanted.event_id;
+    frame.accessibility_event_id = wanted.accessibility_event_id;
+    if (wanted.app) frame.app_bundle_id = *wanted.app;
     frame.window_title = "Window";
     frame.display_id = 1;
     frame.width = 1280;
     frame.height = 800;
     frame.bytes = picture;
-    frame.focus = spec.focus;
+    frame.focus = wanted.focus;
     auto id = insert(db_, frame);
     EXPECT_TRUE(id) << id.error().to_string();
     return id.value_or(-1);

@@ -87,6 +87,7 @@ struct EventRow {
 
 struct Hydrated {
   std::vector<EventRow> rows;
+  uint64_t text_bytes = 0;  // titles and contents read
   bool complete = true;  // false when the 2 MiB text budget stopped the reads
 };
 

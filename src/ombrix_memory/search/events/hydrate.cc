@@ -33,9 +33,8 @@ std::expected<EventRow, sqlite::SqliteError> read_row(const sqlite::Statement& s
 
 std::expected<Hydrated, sqlite::SqliteError> hydrate(sqlite::Connection& db, std::span<const int64_t> ids) {
   Hydrated hydrated;
-  uint64_t text_bytes = 0;
   for (size_t start = 0; start < ids.size(); start += kChunk) {
-    if (text_bytes >= kTextBudgetBytes) {
+    if (hydrated.text_bytes >= kTextBudgetBytes) {
       hydrated.complete = false;
       break;
     }
@@ -51,7 +50,7 @@ std::expected<Hydrated, sqlite::SqliteError> hydrate(sqlite::Connection& db, std
       if (!*step) break;
       auto row = read_row(*statement);
       if (!row) return std::unexpected(row.error());
-      text_bytes += row->content.size() + (row->window_title ? row->window_title->size() : 0);
+      hydrated.text_bytes += row->content.size() + (row->window_title ? row->window_title->size() : 0);
       hydrated.rows.push_back(std::move(*row));
     }
   }

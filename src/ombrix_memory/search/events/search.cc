@@ -184,9 +184,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_inner(
   if (!hydrated) return std::unexpected(hydrated.error());
   result.hydrate_us = micros_since(hydrate_started);
   result.hydrated_rows = hydrated->rows.size();
-  for (const EventRow& row : hydrated->rows) {
-    result.hydrated_bytes += row.content.size() + (row.window_title ? row.window_title->size() : 0);
-  }
+  result.hydrated_bytes = hydrated->text_bytes;
 
   ranking_started = Clock::now();
   std::vector<std::pair<int64_t, terms::MatchText>> texts;

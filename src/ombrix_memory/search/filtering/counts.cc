@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ombrix_memory/search/terms/dates.h"
+
 namespace ombrix_memory::search::filtering {
 namespace {
 
@@ -27,8 +29,6 @@ std::optional<int64_t> each_occurrence(std::u32string_view text, std::u32string_
 }
 
 }  // namespace
-
-bool is_numeral(char32_t c) { return is_ascii_digit(c) || c == kTen || kanji_digit(c).has_value(); }
 
 std::optional<int64_t> parse_number(std::u32string_view run) {
   if (run.empty() || run.size() > 4) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<int64_t> count_before(std::u32string_view text, std::initializer_l
   for (const std::u32string_view marker : markers) {
     const auto found = each_occurrence(text, marker, [&](size_t at) -> std::optional<int64_t> {
       size_t start = at;
-      while (start > 0 && is_numeral(text[start - 1])) --start;
+      while (start > 0 && terms::is_numeral(text[start - 1])) --start;
       if (start == at) return std::nullopt;
       return parse_number(text.substr(start, at - start));
     });
@@ -73,7 +73,7 @@ std::optional<int64_t> count_after(std::u32string_view text, std::initializer_li
     const auto found = each_occurrence(text, marker, [&](size_t at) -> std::optional<int64_t> {
       const size_t start = at + marker.size();
       size_t end = start;
-      while (end < text.size() && is_numeral(text[end])) ++end;
+      while (end < text.size() && terms::is_numeral(text[end])) ++end;
       if (end == start) return std::nullopt;
       const std::u32string_view rest = text.substr(end);
       if (std::ranges::none_of(units, [&](std::u32string_view unit) { return rest.starts_with(unit); })) {

@@ -8,9 +8,6 @@
 // Day counts written next to a marker: 3日前, 三日前, 3 days ago, 過去7日, last 3 days.
 namespace ombrix_memory::search::filtering {
 
-// An ASCII digit or one of the kanji numerals 一 to 十.
-bool is_numeral(char32_t c);
-
 // The value of a run of numeral characters: up to four ASCII digits, or a
 // kanji number from 1 to 99 (七, 十三, 二十, 三十一); none for anything else.
 std::optional<int64_t> parse_number(std::u32string_view run);

@@ -29,11 +29,6 @@ constexpr std::array kSuffixes = {
     Suffix{"ヶ月前", false}, Suffix{"日間", true},    Suffix{"日", true},
 };
 
-bool is_numeral(char32_t c) {
-  constexpr std::u32string_view kKanjiNumerals = U"一二三四五六七八九十";
-  return (c >= U'0' && c <= U'9') || kKanjiNumerals.find(c) != std::u32string_view::npos;
-}
-
 std::string replace_all(std::string_view text, std::string_view word) {
   std::string out;
   out.reserve(text.size());
@@ -65,6 +60,11 @@ size_t counted_date_end(std::string_view text, size_t pos) {
 }
 
 }  // namespace
+
+bool is_numeral(char32_t c) {
+  constexpr std::u32string_view kKanjiNumerals = U"一二三四五六七八九十";
+  return (c >= U'0' && c <= U'9') || kKanjiNumerals.find(c) != std::u32string_view::npos;
+}
 
 std::string strip_japanese_dates(std::string_view text) {
   std::string words_gone(text);

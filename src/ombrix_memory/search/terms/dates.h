@@ -12,4 +12,7 @@ namespace ombrix_memory::search::terms {
 // "N日" without "過去" stays as written.
 std::string strip_japanese_dates(std::string_view text);
 
+// An ASCII digit or one of the kanji numerals 一 to 十.
+bool is_numeral(char32_t c);
+
 }  // namespace ombrix_memory::search::terms
