@@ -4,16 +4,11 @@
 
 namespace ombrix_core::memory_health {
 
-void MemoryHealth::note_fault(std::string_view operation, bool failed, std::string_view fault_class,
-                              WritesFlag writes_flag) {
-  // A full disk or a read-only file fails every later write too, until a write gets through.
-  if (writes_flag == WritesFlag::FromClass && (fault_class == "disk_full" || fault_class == "read_only")) {
-    writes_failing_.store(true, std::memory_order_relaxed);
-  }
+void MemoryHealth::note_fault(std::string_view operation, bool failed, FaultClass fault) {
   last_fault_kind_.store(failed ? FaultKind::Failed : FaultKind::Lock, std::memory_order_relaxed);
   faults_total_.fetch_add(1);
   last_fault_at_ms_.store(clock_(), std::memory_order_relaxed);
-  log::line(fault_line(operation, fault_class));
+  log::line(fault_line(operation, fault));
 }
 
 void MemoryHealth::clear_fault_kind() {
@@ -27,11 +22,11 @@ void MemoryHealth::clear_writes_failing() {
   writes_failing_.store(false, std::memory_order_relaxed);
 }
 
-std::string fault_line(std::string_view operation, std::string_view fault_class) {
+std::string fault_line(std::string_view operation, FaultClass fault) {
   std::string line = "[memory] ";
   line += operation;
   line += " failed: ";
-  line += fault_class;
+  line += ombrix_memory::fault_class_text(fault);
   return line;
 }
 

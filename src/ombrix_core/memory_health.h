@@ -1,23 +1,16 @@
 #pragma once
 
 #include <atomic>
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "ombrix_memory/fault_class.h"
+
 namespace ombrix_core::memory_health {
 
-// An error that can say what kind of database fault it is, as a short stable
-// snake_case code that health notes record and count. The code never carries
-// text from the database. Error types opt in by providing a `fault_class`
-// function found by argument-dependent lookup, so the libraries below this one
-// implement it without depending on it.
-template <class E>
-concept FaultClass = requires(const E& error) {
-  { fault_class(error) } -> std::convertible_to<std::string_view>;
-};
+using ombrix_memory::FaultClass;
 
 // What a failed memory operation hands its caller: nothing more. The detail
 // went to the log and the fault record, which callers must not depend on.
@@ -33,13 +26,13 @@ class MemoryHealth {
  public:
   explicit MemoryHealth(std::function<int64_t()> clock) : clock_(std::move(clock)) {}
 
-  // Whether a note may mark writes as failing; the hot-layer rebuild's notes never do.
-  enum class WritesFlag { FromClass, Untouched };
-
   // Counts and logs a fault of `operation`. `failed` is false only for a
-  // poisoned lock. The log line carries the operation and the class, nothing else.
-  void note_fault(std::string_view operation, bool failed, std::string_view fault_class,
-                  WritesFlag writes_flag = WritesFlag::FromClass);
+  // poisoned lock. The log line carries the operation and the class, nothing
+  // else. Whether the fault means writes fail is the caller's to say, with
+  // mark_writes_failing: only the handle knows which connection failed.
+  void note_fault(std::string_view operation, bool failed, FaultClass fault);
+  // Writes to the memory fail (a full disk, a read-only file) until a write is seen to get through.
+  void mark_writes_failing() { writes_failing_.store(true, std::memory_order_relaxed); }
   // After a successful operation: writes only when a fault kind is set, so
   // healthy operations do not touch the shared record.
   void clear_fault_kind();
@@ -60,6 +53,6 @@ class MemoryHealth {
 };
 
 // The line a fault note writes: "[memory] <operation> failed: <class>".
-std::string fault_line(std::string_view operation, std::string_view fault_class);
+std::string fault_line(std::string_view operation, FaultClass fault);
 
 }  // namespace ombrix_core::memory_health

@@ -73,7 +73,7 @@ TEST_F(AtomicScopeTest, ThreeDeepWithAFailureInTheMiddleUndoesOnlyTheMiddle) {
       // The middle scope fails here and is dropped: its own rows and the committed inner ones go.
       auto failed = middle.connection().execute_batch("INSERT INTO rows (label) VALUES (NULL)");
       ASSERT_FALSE(failed);
-      EXPECT_EQ(sqlite::fault_class(failed.error()), "constraint");
+      EXPECT_EQ(fault_class_text(sqlite::fault_class(failed.error())), "constraint");
     }
     insert(outer.connection(), "d-outer-after");
     ASSERT_TRUE(std::move(outer).commit());
@@ -138,7 +138,7 @@ TEST_F(AtomicScopeTest, FailedCommitLeavesNoOpenTransaction) {
   ASSERT_TRUE(rival.execute_batch("BEGIN; SELECT count(*) FROM rows;"));
   auto committed = std::move(scope).commit();
   ASSERT_FALSE(committed);
-  EXPECT_EQ(sqlite::fault_class(committed.error()), "busy");
+  EXPECT_EQ(fault_class_text(sqlite::fault_class(committed.error())), "busy");
   EXPECT_TRUE(db.is_autocommit());
   ASSERT_TRUE(rival.execute_batch("COMMIT"));
   EXPECT_EQ(labels(), "");

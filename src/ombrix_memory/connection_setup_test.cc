@@ -88,7 +88,7 @@ TEST(EncryptedDatabase, IsRealSqlcipherAndUnreadableWithoutItsKey) {
   Connection unkeyed = open_plain(dir / "memory.db");
   auto read = unkeyed.execute_batch("SELECT count(*) FROM sqlite_schema");
   ASSERT_FALSE(read);
-  EXPECT_EQ(sqlite::fault_class(read.error()), "not_a_database");
+  EXPECT_EQ(fault_class_text(sqlite::fault_class(read.error())), "not_a_database");
 }
 
 TEST(OpenEncryptedExistingForUpgrade, RefusesWhatItMustNotOpen) {
@@ -109,7 +109,7 @@ TEST(OpenEncryptedExistingForUpgrade, RefusesWhatItMustNotOpen) {
   for (const auto& c : cases) {
     auto opened = open_encrypted_existing_for_upgrade(dir / c.name, c.key);
     ASSERT_FALSE(opened) << c.name;
-    EXPECT_EQ(fault_class(opened.error()), c.fault) << c.name;
+    EXPECT_EQ(fault_class_text(fault_class(opened.error())), c.fault) << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }

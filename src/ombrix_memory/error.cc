@@ -32,14 +32,14 @@ std::string MemoryError::to_string() const {
       value_);
 }
 
-std::string_view fault_class(const MemoryError& error) {
+FaultClass fault_class(const MemoryError& error) {
   return std::visit(Overloaded{
                         [](const sqlite::SqliteError& e) { return sqlite::fault_class(e); },
-                        [](const migration_runner::RunnerError&) { return std::string_view("migration"); },
-                        [](const MemoryError::Integrity&) { return std::string_view("integrity"); },
-                        [](const MemoryError::EmptyProvenance&) { return std::string_view("empty_provenance"); },
-                        [](const MemoryError::HistoryUnreadable&) { return std::string_view("migration"); },
-                        [](const MemoryError::HistoryMismatch&) { return std::string_view("migration"); },
+                        [](const migration_runner::RunnerError&) { return FaultClass::Migration; },
+                        [](const MemoryError::Integrity&) { return FaultClass::Integrity; },
+                        [](const MemoryError::EmptyProvenance&) { return FaultClass::EmptyProvenance; },
+                        [](const MemoryError::HistoryUnreadable&) { return FaultClass::Migration; },
+                        [](const MemoryError::HistoryMismatch&) { return FaultClass::Migration; },
                     },
                     error.value());
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "ombrix_memory/fault_class.h"
 #include "ombrix_memory/migration_runner/error.h"
 #include "ombrix_memory/sqlite/error.h"
 
@@ -44,7 +45,7 @@ class MemoryError {
   Value value_;
 };
 
-// The short fault class health notes record for this error.
-std::string_view fault_class(const MemoryError& error);
+// The fault class health notes record for this error.
+FaultClass fault_class(const MemoryError& error);
 
 }  // namespace ombrix_memory

@@ -58,8 +58,8 @@ TEST(FaultClass, ClassesEngineFailuresByPrimaryResultCode) {
   };
   for (const auto& c : cases) {
     SqliteError error = SqliteError::failure(c.extended_code, "");
-    EXPECT_EQ(sqlite::fault_class(error), c.fault) << c.extended_code;
-    EXPECT_EQ(fault_class(MemoryError(error)), c.fault) << c.extended_code;
+    EXPECT_EQ(fault_class_text(sqlite::fault_class(error)), c.fault) << c.extended_code;
+    EXPECT_EQ(fault_class_text(fault_class(MemoryError(error))), c.fault) << c.extended_code;
   }
 }
 
@@ -87,7 +87,7 @@ TEST(FaultClass, ClassesAccessLayerAndMemoryStoreErrors) {
       {MemoryError::HistoryUnreadable{"x"}, "migration"},
       {MemoryError::HistoryMismatch{1}, "migration"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fault_class(c.error), c.fault) << c.error.to_string();
+  for (const auto& c : cases) EXPECT_EQ(fault_class_text(fault_class(c.error)), c.fault) << c.error.to_string();
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST(MigrateAndCheck, HistoryDisagreeingWithTheListFailsAndAppliesNothing) {
     auto migrated = migrate_and_check(db, c.list);
     ASSERT_FALSE(migrated);
     EXPECT_EQ(migrated.error().to_string(), c.text);
-    EXPECT_EQ(fault_class(migrated.error()), "migration");
+    EXPECT_EQ(fault_class_text(fault_class(migrated.error())), "migration");
     EXPECT_EQ(history_versions(db), history_before);
     EXPECT_EQ(schema_object_count(db), objects_before);
   }
@@ -220,7 +220,7 @@ TEST(MigrateAndCheck, ReportsTheFirstLineOfAFailedQuickCheck) {
   auto migrated = migrate_and_check(db, tiny_migrations({1}));
   ASSERT_FALSE(migrated);
   EXPECT_EQ(migrated.error().to_string(), "integrity check failed: NULL value in t1.x");
-  EXPECT_EQ(fault_class(migrated.error()), "integrity");
+  EXPECT_EQ(fault_class_text(fault_class(migrated.error())), "integrity");
 }
 
 TEST(MigrateAndCheck, MigratesAKeyedDatabase) {
@@ -235,7 +235,7 @@ TEST(MigrateAndCheck, MigratesAKeyedDatabase) {
   auto without_key = open_plain(dir / "memory.db");
   auto unreadable = schema_version(without_key);
   ASSERT_FALSE(unreadable);
-  EXPECT_EQ(fault_class(unreadable.error()), "not_a_database");
+  EXPECT_EQ(fault_class_text(fault_class(unreadable.error())), "not_a_database");
 }
 
 TEST(MigrateAndCheck, RunsTheEmbeddedMigrations) {
@@ -290,7 +290,7 @@ TEST(SchemaVersion, AnswersFromTheHistoryTableAndRejectsWhatIsNotOne) {
       EXPECT_EQ(*exists, *c.exists) << c.setup;
     } else {
       EXPECT_EQ(exists.error().sqlite()->kind(), c.exists.error()) << c.setup;
-      EXPECT_EQ(fault_class(exists.error()), "other");
+      EXPECT_EQ(fault_class_text(fault_class(exists.error())), "other");
     }
 
     auto version = schema_version(db);

@@ -76,7 +76,7 @@ TEST(EncryptExisting, FailsWithoutTouchingThePlaintextWhenTheTargetCannotBeWritt
   make_plaintext_db(dir / "memory.db");
   auto outcome = encrypt_existing(dir / "memory.db", dir / "no-such-folder" / "copy.db", test_key());
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(fault_class(outcome.error()), "cannot_open");
+  EXPECT_EQ(fault_class_text(fault_class(outcome.error())), "cannot_open");
   EXPECT_TRUE(is_plaintext_db(dir / "memory.db"));
 }
 

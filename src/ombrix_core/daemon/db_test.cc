@@ -14,14 +14,30 @@
 #include <thread>
 #include <vector>
 
+#include "ombrix_base/sync_point.h"
+#include "ombrix_base/testing/manual_clock.h"
+#include "ombrix_core/daemon/db/analytics.h"
+#include "ombrix_core/daemon/db/bus.h"
+#include "ombrix_core/daemon/db/capture.h"
+#include "ombrix_core/daemon/db/dream_cycle.h"
+#include "ombrix_core/daemon/db/hot/keeper.h"
+#include "ombrix_core/daemon/db/maintenance.h"
+#include "ombrix_core/daemon/db/metrics.h"
+#include "ombrix_core/daemon/db/sinks.h"
+#include "ombrix_core/daemon/db/wipe.h"
+#include "ombrix_core/daemon/dream_cycle/fence.h"
+#include "ombrix_core/daemon/fusion_rows_cache.h"
+#include "ombrix_core/daemon/tracked_guard.h"
 #include "ombrix_memory/connection_setup.h"
 #include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/failing_vfs.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
 namespace ombrix_core::daemon::db {
 namespace {
 
 using memory_health::FaultKind;
+using ombrix_memory::FaultClass;
 using ombrix_memory::MemoryError;
 using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::SqliteError;
@@ -32,6 +48,25 @@ using std::chrono::milliseconds;
 
 constexpr int64_t kNow = 1'800'000'000'000;
 
+constexpr const char* kOtherWriterDb = "OMBRIX_TEST_OTHER_WRITER_DB";
+constexpr const char* kOtherWriterReadyFd = "OMBRIX_TEST_OTHER_WRITER_READY_FD";
+constexpr const char* kOtherWriterGoFd = "OMBRIX_TEST_OTHER_WRITER_GO_FD";
+
+// The other process of AWriterInAnotherProcessIsWaitedFor, run before main
+// when this program is started as that process, so that it is never listed
+// among the tests: it takes the write lock, says so, waits for the word and
+// commits.
+[[maybe_unused]] const bool kRanAsOtherWriter = [] {
+  const char* path = std::getenv(kOtherWriterDb);
+  if (path == nullptr) return false;
+  Connection connection = ombrix_memory::testing::open_encrypted(path);
+  if (!connection.execute_batch("BEGIN IMMEDIATE; INSERT INTO notes (body) VALUES ('other process')")) _exit(1);
+  char byte;
+  if (write(std::atoi(std::getenv(kOtherWriterReadyFd)), "x", 1) != 1) _exit(2);
+  if (read(std::atoi(std::getenv(kOtherWriterGoFd)), &byte, 1) != 1) _exit(3);
+  _exit(connection.execute_batch("COMMIT") ? 0 : 4);
+}();
+
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,10 +76,10 @@ class DbTest : public ::testing::Test {
     // The handle's first hot-layer rebuild takes the main connection once; let
     // it finish so it cannot interleave with what a test measures.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (db->hot_status().state != HotState::Ready && std::chrono::steady_clock::now() < give_up) {
+    while (hot::keeper(*db).status().state != hot::HotState::Ready && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::yield();
     }
-    ASSERT_EQ(db->hot_status().state, HotState::Ready);
+    ASSERT_EQ(hot::keeper(*db).status().state, hot::HotState::Ready);
     ASSERT_TRUE(db->with_conn("test.setup", [](Connection& c) {
       return c.execute_batch("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT NOT NULL) STRICT");
     }));
@@ -89,7 +124,7 @@ TEST(DbOpen, PathWithANulByteFailsBeforeAnyFileIsTouched) {
   const std::string path = (dir.path() / "memory").string() + std::string("\0.db", 4);
   auto opened = Db::open_encrypted(path, test_key(), [] { return kNow; });
   ASSERT_FALSE(opened);
-  EXPECT_EQ(fault_class(opened.error()), "other");
+  EXPECT_EQ(fault_class(opened.error()), FaultClass::Other);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -106,8 +141,11 @@ TEST_F(DbTest, ReaderWhosePragmasFailIsNotAttachedAndReadsFallBackToTheWriter) {
 
   Db recall = handle.recall_reader();
   EXPECT_EQ(note_count(recall), 2);
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(insert(recall, "a read connection refuses writes"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.insert failed: read_only\n");
   EXPECT_EQ(handle.health().last_fault_kind(), FaultKind::Failed);
+  EXPECT_FALSE(handle.health().writes_failing()) << "the writer is healthy; only its own faults say otherwise";
   EXPECT_EQ(note_count(handle), 2);
   EXPECT_EQ(handle.health().last_fault_kind(), FaultKind::None) << "a success clears the kind";
 }
@@ -160,6 +198,43 @@ TEST_F(DbTest, WritesFailingClearsOnlyWhenAWriteChangesRows) {
   (void)::testing::internal::GetCapturedStderr();
 }
 
+// Real faults of the engine, not errors made up by the test: a disk that
+// fills up as a transaction commits, and a memory that cannot be written at
+// all. Either is noted as the transaction's failure, and writes are marked as
+// failing until a write gets through.
+TEST_F(DbTest, AFullDiskAtCommitMarksWritesFailingUntilAWriteGetsThrough) {
+  ombrix_memory::testing::FailingVfs disk;
+  Db handle = Db::create(open_keyed(), [] { return kNow; });  // opened on the failing layer
+  ASSERT_TRUE(insert(handle, "before"));
+  disk.fail_writes_with(SQLITE_FULL);
+  ::testing::internal::CaptureStderr();
+  auto outcome = handle.with_conn_mut_transaction("notes.insert", [](Connection& c) {
+    return c.execute("INSERT INTO notes (body) VALUES ('lost with the disk')");
+  });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.insert failed: dream_fence\n");
+  EXPECT_FALSE(outcome);
+  EXPECT_TRUE(handle.health().writes_failing());
+
+  disk.fail_writes_with(0);
+  EXPECT_EQ(note_count(handle), 1) << "the failed commit left nothing behind";
+  EXPECT_TRUE(handle.health().writes_failing());
+  ASSERT_TRUE(insert(handle, "after"));
+  EXPECT_FALSE(handle.health().writes_failing());
+}
+
+TEST_F(DbTest, AMemoryThatTurnsReadOnlyAtCommitMarksWritesFailing) {
+  ombrix_memory::testing::FailingVfs disk;
+  Db handle = Db::create(open_keyed(), [] { return kNow; });
+  disk.fail_writes_with(SQLITE_READONLY);
+  ::testing::internal::CaptureStderr();
+  auto outcome = handle.with_conn_mut_transaction("notes.insert", [](Connection& c) {
+    return c.execute("INSERT INTO notes (body) VALUES ('not written')");
+  });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.insert failed: dream_fence\n");
+  EXPECT_FALSE(outcome);
+  EXPECT_TRUE(handle.health().writes_failing());
+}
+
 TEST_F(DbTest, TransactionalOperationThatFailsLeavesNoPartialRows) {
   ::testing::internal::CaptureStderr();
   auto outcome = db->with_conn_mut_transaction("notes.pair", [](Connection& c) -> std::expected<void, SqliteError> {
@@ -198,7 +273,7 @@ class DbDreamFenceTest : public DbTest {
 
 TEST_F(DbDreamFenceTest, FencedWritesLandWhileTheLeaseHoldsAndNothingRunsOnceItIsLost) {
   {
-    auto fence = dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 3});
+    auto fence = daemon::dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 3});
     ASSERT_TRUE(insert(*db, "inside the lease"));
     now = kNow + 2'700'000;  // the lease ends exactly now
     ::testing::internal::CaptureStderr();
@@ -216,7 +291,7 @@ TEST_F(DbDreamFenceTest, FencedWritesLandWhileTheLeaseHoldsAndNothingRunsOnceItI
 }
 
 TEST_F(DbDreamFenceTest, LeaseTakenOverMidOperationRollsTheWorkBack) {
-  auto fence = dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 3});
+  auto fence = daemon::dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 3});
   ::testing::internal::CaptureStderr();
   auto outcome = db->with_conn("notes.insert_then_fail", [](Connection& c) -> std::expected<void, SqliteError> {
     (void)c.execute("INSERT INTO notes (body) VALUES ('rolled back')");
@@ -272,12 +347,12 @@ TEST_F(DbTest, SinksWriteThroughTheHandlesConnectionAndAReaderCopysSinksAreRefus
                            .third_party = true,
                            .kind = llm::traceability::Kind::Egress,
                            .url = std::nullopt};
-  EXPECT_TRUE(db->traceability_sink().try_record(record));
-  auto hook = db->usage_hook({.name = "morning_brief", .version = 1, .effort = std::nullopt});
+  EXPECT_TRUE(sinks::traceability_sink(*db).try_record(record));
+  auto hook = sinks::usage_hook(*db, {.name = "morning_brief", .version = 1, .effort = std::nullopt});
   EXPECT_EQ(hook.prompt.name, "morning_brief");
 
   Db reader = Db(*db).with_lookup_read_connection(open_keyed()).lookup_reader();
-  EXPECT_FALSE(reader.traceability_sink().try_record(record));
+  EXPECT_FALSE(sinks::traceability_sink(reader).try_record(record));
   auto rows = db->with_conn("traceability.count", [](Connection& c) {
     return c.query_row("SELECT count(*) FROM traceability_log", [](const Statement& row) { return row.column_int64(0); });
   });
@@ -285,19 +360,19 @@ TEST_F(DbTest, SinksWriteThroughTheHandlesConnectionAndAReaderCopysSinksAreRefus
 }
 
 TEST_F(DbTest, AFreshHandleHoldsNoStateOfOtherAreas) {
-  dream_cycle::HostBookkeeping& host = db->host_bookkeeping();
+  daemon::dream_cycle::HostBookkeeping& host = dream_cycle::host_bookkeeping(*db);
   EXPECT_TRUE(host.host_cycles.lock().get().empty());
   EXPECT_TRUE(host.frozen_source_digests.lock().get().empty());
   EXPECT_TRUE(host.host_lanes.lock().get().empty());
-  EXPECT_EQ(db->erase_state().erase_generation.load(), 0u);
-  EXPECT_EQ(db->erase_state().dictation_erase_generation.load(), 0u);
-  EXPECT_TRUE(db->erase_state().frame_cap_reached.load()) << "left for the first frame store to settle";
-  EXPECT_EQ(db->review_drain_ms().load(), std::numeric_limits<int64_t>::min()) << "a review is due at once";
-  EXPECT_FALSE(db->harness_record().lock().get().tool_loop);
-  EXPECT_FALSE(db->harness_record().lock().get().compression);
-  EXPECT_FALSE(db->capture_status_cell().lock().get());
-  EXPECT_FALSE(db->analytics_handle());
-  EXPECT_FALSE(db->bus());
+  EXPECT_EQ(wipe::erase_state(*db).erase_generation.load(), 0u);
+  EXPECT_EQ(wipe::erase_state(*db).dictation_erase_generation.load(), 0u);
+  EXPECT_TRUE(wipe::erase_state(*db).frame_cap_reached.load()) << "left for the first frame store to settle";
+  EXPECT_EQ(maintenance::review_drain_ms(*db).load(), std::numeric_limits<int64_t>::min()) << "a review is due at once";
+  EXPECT_FALSE(metrics::harness_record(*db).lock().get().tool_loop);
+  EXPECT_FALSE(metrics::harness_record(*db).lock().get().compression);
+  EXPECT_FALSE(capture::capture_status_cell(*db).lock().get());
+  EXPECT_FALSE(analytics::analytics_handle(*db));
+  EXPECT_FALSE(bus::bus(*db));
 }
 
 TEST_F(DbTest, CopiesAndReaderCopiesShareTheStateOfOtherAreas) {
@@ -305,54 +380,55 @@ TEST_F(DbTest, CopiesAndReaderCopiesShareTheStateOfOtherAreas) {
   Db reader = handle.lookup_reader();
   Db copy = handle;
 
-  reader.host_bookkeeping().host_cycles.lock().get().insert("cycle-1");
-  reader.host_bookkeeping().frozen_source_digests.lock().get().emplace("cycle-1", std::string(64, 'a'));
-  copy.host_bookkeeping().host_lanes.lock().get()["loops_consolidate"]["loops"].event_ids = {5, 3, 5};
-  reader.erase_state().erase_generation.fetch_add(1);
-  reader.erase_state().dictation_erase_generation.fetch_add(1);
-  reader.erase_state().frame_cap_reached.store(false);
-  copy.review_drain_ms().store(kNow);
-  reader.harness_record().lock().get().compression = metrics::CompressionCounters{.pre_tokens = 900,
+  dream_cycle::host_bookkeeping(reader).host_cycles.lock().get().insert("cycle-1");
+  dream_cycle::host_bookkeeping(reader).frozen_source_digests.lock().get().emplace("cycle-1", std::string(64, 'a'));
+  dream_cycle::host_bookkeeping(copy).host_lanes.lock().get()["loops_consolidate"]["loops"].event_ids = {5, 3, 5};
+  wipe::erase_state(reader).erase_generation.fetch_add(1);
+  wipe::erase_state(reader).dictation_erase_generation.fetch_add(1);
+  wipe::erase_state(reader).frame_cap_reached.store(false);
+  maintenance::review_drain_ms(copy).store(kNow);
+  metrics::harness_record(reader).lock().get().compression = ombrix_core::metrics::CompressionCounters{.pre_tokens = 900,
                                                                                   .post_tokens = 300,
                                                                                   .dropped = 2,
                                                                                   .enabled = true};
-  copy.capture_status_cell().lock().get() = recall::CaptureStatus{.reported_at_ms = 7, .paused_url = true};
-  ASSERT_TRUE(reader.set_analytics_handle(analytics::AnalyticsHandle(true)));
+  capture::capture_status_cell(copy).lock().get() = capture::CaptureStatus{.reported_at_ms = 7, .paused_url = true};
+  ASSERT_TRUE(analytics::set_analytics_handle(reader, ombrix_core::analytics::AnalyticsHandle(true)));
 
-  dream_cycle::HostBookkeeping& host = handle.host_bookkeeping();
+  daemon::dream_cycle::HostBookkeeping& host = dream_cycle::host_bookkeeping(handle);
   EXPECT_THAT(host.host_cycles.lock().get(), ::testing::ElementsAre("cycle-1"));
   EXPECT_EQ(host.frozen_source_digests.lock().get().at("cycle-1"), std::string(64, 'a'));
   EXPECT_THAT(host.host_lanes.lock().get().at("loops_consolidate").at("loops").event_ids,
               ::testing::ElementsAre(5, 3, 5));
-  EXPECT_EQ(handle.erase_state().erase_generation.load(), 1u);
-  EXPECT_EQ(handle.erase_state().dictation_erase_generation.load(), 1u);
-  EXPECT_FALSE(handle.erase_state().frame_cap_reached.load());
-  EXPECT_EQ(handle.review_drain_ms().load(), kNow);
-  ASSERT_TRUE(handle.harness_record().lock().get().compression);
-  EXPECT_EQ(handle.harness_record().lock().get().compression->post_tokens, 300u);
-  auto status = handle.capture_status_cell().lock().get();
+  EXPECT_EQ(wipe::erase_state(handle).erase_generation.load(), 1u);
+  EXPECT_EQ(wipe::erase_state(handle).dictation_erase_generation.load(), 1u);
+  EXPECT_FALSE(wipe::erase_state(handle).frame_cap_reached.load());
+  EXPECT_EQ(maintenance::review_drain_ms(handle).load(), kNow);
+  ASSERT_TRUE(metrics::harness_record(handle).lock().get().compression);
+  EXPECT_EQ(metrics::harness_record(handle).lock().get().compression->post_tokens, 300u);
+  auto status = capture::capture_status_cell(handle).lock().get();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->reported_at_ms, 7u);
   EXPECT_TRUE(status->paused_url);
-  ASSERT_TRUE(db->analytics_handle()) << "the copy this handle was made from shares the slot too";
-  EXPECT_TRUE(db->analytics_handle()->opted_out());
+  ASSERT_TRUE(analytics::analytics_handle(*db)) << "the copy this handle was made from shares the slot too";
+  EXPECT_TRUE(analytics::analytics_handle(*db)->opted_out());
 }
 
 TEST_F(DbTest, TheAnalyticsSlotKeepsTheFirstHandleAndRefusesAnother) {
+  using ombrix_core::analytics::AnalyticsHandle;
   Db copy = *db;
-  ASSERT_TRUE(db->set_analytics_handle(analytics::AnalyticsHandle(true)));
-  EXPECT_FALSE(copy.set_analytics_handle(analytics::AnalyticsHandle(false)));
-  ASSERT_TRUE(copy.analytics_handle());
-  EXPECT_TRUE(copy.analytics_handle()->opted_out()) << "the first handle stays";
+  ASSERT_TRUE(analytics::set_analytics_handle(*db, AnalyticsHandle(true)));
+  EXPECT_FALSE(analytics::set_analytics_handle(copy, AnalyticsHandle(false)));
+  ASSERT_TRUE(analytics::analytics_handle(copy));
+  EXPECT_TRUE(analytics::analytics_handle(copy)->opted_out()) << "the first handle stays";
 }
 
-TEST_F(DbTest, ABusAttachedByTheBuilderReachesLaterCopiesOnly) {
+TEST_F(DbTest, ABusAttachedByTheBuilderIsTheOneEveryCopyPublishesOn) {
   Db earlier = *db;
-  Db attached = Db(*db).with_bus(bus::Bus(64));
+  Db attached = bus::with_bus(Db(*db), ombrix_core::bus::Bus(64));
   Db later = attached.lookup_reader();
-  EXPECT_FALSE(earlier.bus());
-  ASSERT_TRUE(later.bus());
-  EXPECT_EQ(later.bus()->capacity(), 64u);
+  ASSERT_TRUE(bus::bus(later));
+  EXPECT_EQ(bus::bus(later)->capacity(), 64u);
+  ASSERT_TRUE(bus::bus(earlier)) << "copies share the handle's state, the bus included";
 }
 
 TEST(SlowWait, ThresholdIsTwoHundredFiftyMilliseconds) {
@@ -361,42 +437,52 @@ TEST(SlowWait, ThresholdIsTwoHundredFiftyMilliseconds) {
   EXPECT_FALSE(is_slow_wait(std::chrono::nanoseconds(249'999'999)));
 }
 
-TEST_F(DbTest, OnlyTheMainThreadLogsASlowWaitWithTheOperationName) {
+// The handle's clock is set by the test: a lock wait lasts exactly as long as
+// the test says, and the log shows whether the handle judged it slow.
+TEST_F(DbTest, OnlyTheMainThreadLogsASlowWaitAndASlowHoldIsLoggedWithTheOperation) {
+  if (!ombrix_base::sync_point::kCompiledIn) GTEST_SKIP() << "this build has no sync points";
   ASSERT_TRUE(on_main_thread());
-  std::atomic<bool> holding{false};
-  std::thread holder([&] {
-    (void)db->with_conn("notes.hold", [&](Connection&) -> std::expected<void, SqliteError> {
-      holding = true;
-      std::this_thread::sleep_for(milliseconds(300));
-      return {};
-    });
-  });
-  while (!holding) std::this_thread::yield();
-  ::testing::internal::CaptureStderr();
-  std::chrono::nanoseconds wait{};
-  ASSERT_TRUE(db->with_conn_measuring_wait("notes.wait", wait, [](Connection&) -> std::expected<void, SqliteError> {
-    return {};
-  }));
-  holder.join();
-  const std::string main_log = ::testing::internal::GetCapturedStderr();
-  EXPECT_GE(wait, milliseconds(200));
-  // The holder's slow hold is reported too, from its own thread.
-  EXPECT_THAT(main_log, ::testing::HasSubstr("[memory] slow_hold op=notes.hold held_ms="));
-  EXPECT_THAT(main_log, ::testing::ContainsRegex("\\[memory\\] slow_wait op=notes\\.wait waited_ms=[0-9]+ main=true\n"));
+  auto clock = std::make_shared<ombrix_base::testing::ManualClock>();
+  Db handle = Db::create(open_keyed(), [] { return kNow; }, clock);
+  ombrix_base::sync_point::Scope scope;
+  std::chrono::nanoseconds wait_lasts{};
+  std::chrono::nanoseconds hold_lasts{};
+  scope.on("db.lock_connection:waiting", [&] { clock->advance(wait_lasts); });
+  scope.on("db.access:before_code", [&] { clock->advance(hold_lasts); });
 
-  holding = false;
-  ::testing::internal::CaptureStderr();
-  std::thread worker([&] {
-    while (!holding) std::this_thread::yield();
-    (void)note_count(*db);
-  });
-  (void)db->with_conn("notes.hold", [&](Connection&) -> std::expected<void, SqliteError> {
-    holding = true;
-    std::this_thread::sleep_for(milliseconds(300));
-    return {};
-  });
-  worker.join();
-  EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(::testing::HasSubstr("slow_wait")));
+  struct Case {
+    const char* name;
+    std::chrono::nanoseconds wait;
+    std::chrono::nanoseconds hold;
+    bool on_main;
+    std::string log;
+  };
+  const Case cases[] = {
+      {"a wait of exactly 250 ms on the main thread", milliseconds(250), {}, true,
+       "[memory] slow_wait op=notes.wait waited_ms=250 main=true\n"},
+      {"just under 250 ms", std::chrono::nanoseconds(249'999'999), {}, true, ""},
+      {"seconds on a worker thread", std::chrono::seconds(3), {}, false, ""},
+      {"a hold of 150 ms on a worker thread", {}, milliseconds(150), false,
+       "[memory] slow_hold op=notes.wait held_ms=150\n"},
+      {"a hold of 149 ms", {}, milliseconds(149), true, ""},
+  };
+  for (const Case& c : cases) {
+    wait_lasts = c.wait;
+    hold_lasts = c.hold;
+    std::chrono::nanoseconds measured{};
+    auto waited = [&] {
+      return handle.with_conn_measuring_wait("notes.wait", measured,
+                                             [](Connection&) -> std::expected<void, SqliteError> { return {}; });
+    };
+    ::testing::internal::CaptureStderr();
+    if (c.on_main) {
+      EXPECT_TRUE(waited()) << c.name;
+    } else {
+      std::thread([&] { EXPECT_TRUE(waited()) << c.name; }).join();
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.log) << c.name;
+    EXPECT_EQ(measured, c.wait) << c.name;
+  }
 }
 
 // A writer every few milliseconds, readers on read connections and a fenced
@@ -418,7 +504,7 @@ TEST_F(DbTest, ManyThreadsAtOnceKeepEveryWriteAndNeverSeeALockError) {
     writing = false;
   });
   std::thread fenced([&] {
-    auto fence = dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 1});
+    auto fence = daemon::dream_cycle::enter_dream_effect_fence("cycle-1", {"desktop:1", 1});
     for (int i = 0; i < 50; ++i) EXPECT_TRUE(insert(handle, "fenced" + std::to_string(i)));
   });
   std::vector<std::thread> readers;
@@ -442,41 +528,40 @@ TEST_F(DbTest, ManyThreadsAtOnceKeepEveryWriteAndNeverSeeALockError) {
   EXPECT_EQ(handle.health().faults_total(), 0u);
 }
 
-// The other process of the next test: this same test program started again
-// with only this test selected. It takes the write lock, says so through the
-// pipe it was given, holds the lock a while and commits.
-TEST(DbOtherProcess, HoldsTheWriteLockThenCommits) {
-  const char* path = std::getenv("OMBRIX_TEST_WRITER_DB");
-  const char* ready_fd = std::getenv("OMBRIX_TEST_WRITER_READY_FD");
-  if (path == nullptr || ready_fd == nullptr) GTEST_SKIP() << "runs only as the other process of a test";
-  auto connection = ombrix_memory::testing::open_encrypted(path);
-  ASSERT_TRUE(connection.execute_batch("BEGIN IMMEDIATE; INSERT INTO notes (body) VALUES ('other process')"));
-  ASSERT_EQ(write(std::atoi(ready_fd), "x", 1), 1);
-  std::this_thread::sleep_for(milliseconds(400));
-  ASSERT_TRUE(connection.execute_batch("COMMIT"));
-}
-
-// Another process holding the write lock is waited for, up to the busy timeout.
-// The other process is a fresh program (fork and exec): forking a process whose
-// threads may hold locks and then using SQLite in the child could deadlock.
+// A writer in another process, holding the write lock, is waited for up to
+// the busy timeout. The other process is this test program started afresh
+// (fork and exec: forking a process whose threads may hold locks and then
+// using SQLite in the child could deadlock); it is told to commit once this
+// process's insert is about to run, so the insert meets the held lock.
 TEST_F(DbTest, AWriterInAnotherProcessIsWaitedFor) {
+  if (!ombrix_base::sync_point::kCompiledIn) GTEST_SKIP() << "this build has no sync points";
   int ready[2];
+  int go[2];
   ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(ready[0]);
-    setenv("OMBRIX_TEST_WRITER_DB", path().c_str(), 1);
-    setenv("OMBRIX_TEST_WRITER_READY_FD", std::to_string(ready[1]).c_str(), 1);
-    execl("/proc/self/exe", "ombrix_core_tests", "--gtest_filter=DbOtherProcess.HoldsTheWriteLockThenCommits",
-          static_cast<char*>(nullptr));
+    close(go[1]);
+    setenv(kOtherWriterDb, path().c_str(), 1);
+    setenv(kOtherWriterReadyFd, std::to_string(ready[1]).c_str(), 1);
+    setenv(kOtherWriterGoFd, std::to_string(go[0]).c_str(), 1);
+    execl("/proc/self/exe", "ombrix_core_tests", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(ready[1]);
+  close(go[0]);
   char byte;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other process holds the write lock";
   close(ready[0]);
-  EXPECT_TRUE(insert(*db, "this process"));
+
+  {
+    ombrix_base::sync_point::Scope scope;
+    scope.on("db.access:before_code", [&] { ASSERT_EQ(write(go[1], "x", 1), 1); });
+    EXPECT_TRUE(insert(*db, "this process"));
+  }
+  close(go[1]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -36,12 +36,14 @@ void FusionRowsCache::publish(Connection& connection) {
 
 bool is_slow_hold(std::chrono::nanoseconds held) { return held >= std::chrono::milliseconds(150); }
 
-FusionConnGuard::FusionConnGuard(std::string_view operation, LockedConnection::Guard& guard, FusionRowsCache* cache)
-    : operation_(operation), guard_(guard), cache_(cache), start_(std::chrono::steady_clock::now()) {}
+FusionConnGuard::FusionConnGuard(std::string_view operation, LockedConnection::Guard& guard, FusionRowsCache* cache,
+                                 const ombrix_base::MonotonicClock& clock)
+    : operation_(operation), guard_(guard), cache_(cache), clock_(clock),
+      start_(cache == nullptr ? std::chrono::nanoseconds::zero() : clock.now()) {}
 
 FusionConnGuard::~FusionConnGuard() {
   if (cache_ == nullptr) return;
-  const auto held = std::max(std::chrono::steady_clock::now() - start_, std::chrono::steady_clock::duration::zero());
+  const auto held = std::max(clock_.now() - start_, std::chrono::nanoseconds::zero());
   if (is_slow_hold(held)) {
     log::line("[memory] slow_hold op=" + std::string(operation_) + " held_ms=" +
               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()));

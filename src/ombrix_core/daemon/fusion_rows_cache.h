@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "ombrix_base/monotonic_clock.h"
 #include "ombrix_core/daemon/locked_connection.h"
 
 namespace ombrix_core::daemon::db {
@@ -42,7 +43,8 @@ bool is_slow_hold(std::chrono::nanoseconds held);
 // a slow hold of the watched connection and publishes the cache's changes.
 class FusionConnGuard {
  public:
-  FusionConnGuard(std::string_view operation, LockedConnection::Guard& guard, FusionRowsCache* cache);
+  FusionConnGuard(std::string_view operation, LockedConnection::Guard& guard, FusionRowsCache* cache,
+                  const ombrix_base::MonotonicClock& clock);
   FusionConnGuard(const FusionConnGuard&) = delete;
   FusionConnGuard& operator=(const FusionConnGuard&) = delete;
   ~FusionConnGuard();
@@ -51,7 +53,8 @@ class FusionConnGuard {
   std::string_view operation_;
   LockedConnection::Guard& guard_;
   FusionRowsCache* cache_;  // null unless the guard holds the watched connection
-  std::chrono::steady_clock::time_point start_;
+  const ombrix_base::MonotonicClock& clock_;
+  std::chrono::nanoseconds start_;
 };
 
 }  // namespace ombrix_core::daemon::db

@@ -1,20 +1,22 @@
 #pragma once
 
-#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
+
+#include "ombrix_base/fair_mutex.h"
 
 namespace ombrix_core::daemon::db {
 
-// A value behind its own lock. The lock is not re-entrant: debug builds abort
-// when a thread reaches for a lock it already holds, instead of waiting for
-// itself forever. An exception that unwinds out of a holder poisons the lock:
-// the value stays usable, later holders learn of it, and only an explicit
-// clear_poison (after the value was rebuilt) removes the mark.
+// A value behind its own lock, handed over in arrival order (FairMutex), so a
+// thread that keeps coming back cannot starve the others. The lock is not
+// re-entrant: debug builds abort when a thread reaches for a lock it already
+// holds, instead of waiting for itself forever. An exception that unwinds out
+// of a holder poisons the lock: the value stays usable, later holders learn of
+// it, and only an explicit clear_poison (after the value was rebuilt) removes
+// the mark.
 template <class T>
 class Guarded {
  public:
@@ -30,11 +32,7 @@ class Guarded {
           uncaught_at_entry_(other.uncaught_at_entry_) {}
     Guard& operator=(Guard&&) = delete;
     ~Guard() {
-      if (!lock_.owns_lock()) return;
-      if (std::uncaught_exceptions() > uncaught_at_entry_) owner_->poisoned_ = true;
-#ifndef NDEBUG
-      owner_->holder_.store(std::thread::id());
-#endif
+      if (lock_.owns_lock() && std::uncaught_exceptions() > uncaught_at_entry_) owner_->poisoned_ = true;
     }
     T& get() { return owner_->value_; }
     // Whether the lock had been poisoned before this guard took it.
@@ -43,39 +41,32 @@ class Guarded {
 
    private:
     friend class Guarded;
-    Guard(Guarded& owner, std::unique_lock<std::mutex> lock)
+    Guard(Guarded& owner, std::unique_lock<ombrix_base::FairMutex> lock)
         : owner_(&owner), lock_(std::move(lock)), was_poisoned_(owner.poisoned_),
-          uncaught_at_entry_(std::uncaught_exceptions()) {
-#ifndef NDEBUG
-      owner.holder_.store(std::this_thread::get_id());
-#endif
-    }
+          uncaught_at_entry_(std::uncaught_exceptions()) {}
     Guarded* owner_;
-    std::unique_lock<std::mutex> lock_;
+    std::unique_lock<ombrix_base::FairMutex> lock_;
     bool was_poisoned_;
     int uncaught_at_entry_;
   };
 
   Guard lock() {
 #ifndef NDEBUG
-    if (holder_.load() == std::this_thread::get_id()) std::abort();  // our own caller holds it
+    if (mutex_.held_by_this_thread()) std::abort();  // our own caller holds it
 #endif
-    return Guard(*this, std::unique_lock<std::mutex>(mutex_));
+    return Guard(*this, std::unique_lock<ombrix_base::FairMutex>(mutex_));
   }
 
-  // The lock if it is free right now.
+  // The lock if it is free right now and nobody waits for it.
   std::optional<Guard> try_lock() {
-    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    std::unique_lock<ombrix_base::FairMutex> lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) return std::nullopt;
     return Guard(*this, std::move(lock));
   }
 
  private:
-  std::mutex mutex_;
+  ombrix_base::FairMutex mutex_;
   bool poisoned_ = false;  // guarded by mutex_
-#ifndef NDEBUG
-  std::atomic<std::thread::id> holder_{};
-#endif
   T value_;
 };
 

@@ -1,7 +1,9 @@
 #include "ombrix_core/daemon/locked_connection.h"
 
 #include <string>
+#include <thread>
 
+#include "ombrix_base/sync_point.h"
 #include "ombrix_core/log.h"
 
 namespace ombrix_core::daemon::db {
@@ -17,12 +19,16 @@ bool is_slow_wait(std::chrono::nanoseconds wait) { return wait >= std::chrono::m
 bool on_main_thread() { return std::this_thread::get_id() == kMainThread; }
 
 LockedConnection::Guard lock_connection(LockedConnection& connection, std::string_view operation,
-                                        std::chrono::nanoseconds* wait_out) {
+                                        std::chrono::nanoseconds* wait_out, const ombrix_base::MonotonicClock& clock) {
   const bool main = on_main_thread();
-  if (wait_out == nullptr && !main) return connection.lock();
-  const auto start = std::chrono::steady_clock::now();
+  if (wait_out == nullptr && !main) {
+    OMBRIX_SYNC_POINT("db.lock_connection:waiting");
+    return connection.lock();
+  }
+  const auto start = clock.now();
+  OMBRIX_SYNC_POINT("db.lock_connection:waiting");
   LockedConnection::Guard guard = connection.lock();
-  const auto wait = std::max(std::chrono::steady_clock::now() - start, std::chrono::steady_clock::duration::zero());
+  const auto wait = std::max(clock.now() - start, std::chrono::nanoseconds::zero());
   if (wait_out != nullptr) *wait_out = wait;
   if (main && is_slow_wait(wait)) {
     log::line("[memory] slow_wait op=" + std::string(operation) +

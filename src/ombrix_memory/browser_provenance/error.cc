@@ -7,8 +7,8 @@ std::string Error::to_string() const {
   return sqlite()->to_string();
 }
 
-std::string_view fault_class(const Error& error) {
-  if (error.refusal() != nullptr) return "provenance_refused";
+FaultClass fault_class(const Error& error) {
+  if (error.refusal() != nullptr) return FaultClass::ProvenanceRefused;
   return sqlite::fault_class(*error.sqlite());
 }
 

@@ -32,7 +32,7 @@ class Error {
 
 inline Error refuse(std::string reason) { return Refusal{std::move(reason)}; }
 
-// The short fault class health notes record for this error.
-std::string_view fault_class(const Error& error);
+// The fault class health notes record for this error.
+FaultClass fault_class(const Error& error);
 
 }  // namespace ombrix_memory::browser_provenance

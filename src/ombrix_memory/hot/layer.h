@@ -1,7 +1,5 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -12,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ombrix_base/function_ref.h"
 #include "ombrix_memory/hot/candidates.h"
 #include "ombrix_memory/hot/event.h"
 #include "ombrix_memory/sqlite/connection.h"
@@ -34,6 +33,13 @@ struct EvictionSummary {
   int64_t max_id = 0;
   uint64_t count = 0;  // saturating
   friend bool operator==(const EvictionSummary&, const EvictionSummary&) = default;
+};
+
+// How a rebuild from the database ended.
+struct RebuildOutcome {
+  bool complete = false;  // every row is in; false when it was stopped or ran out of time
+  uint64_t undecodable_rows = 0;
+  std::optional<sqlite::SqliteError> first_undecodable;  // why the first skipped row was skipped
 };
 
 // The recent events in memory: a fixed table of slots whose first size()
@@ -65,14 +71,15 @@ class HotLayer {
 
   // Empties the layer and reloads it from event_log: the rows whose
   // last_seen_at is within the window of `now_ms`, oldest last-seen first (ties
-  // by id), each reconciled. Checks `stop` (acquire) and `deadline` before the
-  // read and before each event; when either fires the layer is emptied and the
-  // answer is false. True once every row is in. A read or decoding error is
-  // returned unchanged and leaves what was loaded (the owner clears it). The
-  // owner installs any progress handler on `connection`; this only checks.
-  std::expected<bool, sqlite::SqliteError> rebuild_from_warm_in_place(
-      sqlite::Connection& connection, int64_t now_ms, const std::atomic<bool>& stop,
-      std::chrono::steady_clock::time_point deadline);
+  // by id), each reconciled. Asks `must_stop` before the read and before each
+  // event; when it answers true the layer is emptied and the rebuild is
+  // incomplete. A row that cannot be decoded (a text that is not UTF-8, a value
+  // of the wrong type) is skipped and counted, so one bad row never keeps the
+  // rest out. A read error is returned unchanged and leaves what was loaded
+  // (the owner clears it). The owner installs any progress handler on
+  // `connection`; this only asks.
+  std::expected<RebuildOutcome, sqlite::SqliteError> rebuild_from_warm_in_place(
+      sqlite::Connection& connection, int64_t now_ms, ombrix_base::FunctionRef<bool()> must_stop);
 
   // Inserts `event` in (last_seen_at, id) order, replacing any entry with its
   // id, after dropping entries older than the window; evicts the least recently

@@ -5,14 +5,11 @@
 
 namespace ombrix_memory::hot {
 
-std::expected<bool, sqlite::SqliteError> HotLayer::rebuild_from_warm_in_place(
-    sqlite::Connection& connection, int64_t now_ms, const std::atomic<bool>& stop,
-    std::chrono::steady_clock::time_point deadline) {
-  const auto must_stop = [&] {
-    return stop.load(std::memory_order_acquire) || std::chrono::steady_clock::now() >= deadline;
-  };
+std::expected<RebuildOutcome, sqlite::SqliteError> HotLayer::rebuild_from_warm_in_place(
+    sqlite::Connection& connection, int64_t now_ms, ombrix_base::FunctionRef<bool()> must_stop) {
   clear();
-  if (must_stop()) return false;
+  RebuildOutcome outcome;
+  if (must_stop()) return outcome;
   // Oldest last-seen first, so each reconcile appends at the end of the table.
   auto statement =
       connection.prepare(std::string(kHotProjection) + " WHERE last_seen_at >= ?1 ORDER BY last_seen_at, id");
@@ -21,13 +18,19 @@ std::expected<bool, sqlite::SqliteError> HotLayer::rebuild_from_warm_in_place(
   while (true) {
     auto row = statement->step();
     if (!row) return std::unexpected(row.error());
-    if (!*row) return true;
+    if (!*row) {
+      outcome.complete = true;
+      return outcome;
+    }
     auto event = hot_event_from_row(*statement);
-    if (!event) return std::unexpected(event.error());
     if (must_stop()) {
       // A partial day would answer as if it were complete.
       clear();
-      return false;
+      return outcome;
+    }
+    if (!event) {
+      if (outcome.undecodable_rows++ == 0) outcome.first_undecodable = std::move(event.error());
+      continue;
     }
     reconcile(std::move(*event), now_ms);
   }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -16,12 +14,8 @@
 namespace ombrix_memory::hot {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int64_t kNow = 1'800'000'000'000;
 constexpr int64_t kDay = 86'400'000;
-
-Clock::time_point far_deadline() { return Clock::now() + std::chrono::hours(1); }
 
 // (last_seen_at, id) of every entry, slot by slot.
 std::vector<std::pair<int64_t, int64_t>> order(const HotLayer& layer) {
@@ -50,7 +44,10 @@ class HotRebuildTest : public testing::MigratedMemoryTest {
                  id, last_seen_at, source, content);
   }
 
-  std::atomic<bool> stop_{false};
+  // Rebuilds that are never asked to stop.
+  std::expected<RebuildOutcome, sqlite::SqliteError> rebuild(HotLayer& layer) {
+    return layer.rebuild_from_warm_in_place(db_, kNow, [] { return false; });
+  }
 };
 
 TEST_F(HotRebuildTest, LoadsTheWindowOldestLastSeenFirst) {
@@ -63,9 +60,10 @@ TEST_F(HotRebuildTest, LoadsTheWindowOldestLastSeenFirst) {
   HotLayer layer(8);
   ASSERT_TRUE(layer.reconcile(stale(99), kNow));
 
-  const auto completed = layer.rebuild_from_warm_in_place(db_, kNow, stop_, far_deadline());
+  const auto completed = rebuild(layer);
   ASSERT_TRUE(completed) << completed.error().to_string();
-  EXPECT_TRUE(*completed);
+  EXPECT_TRUE(completed->complete);
+  EXPECT_EQ(completed->undecodable_rows, 0u);
   EXPECT_EQ(order(layer), (std::vector<std::pair<int64_t, int64_t>>{
                               {kNow - kDay, 2}, {kNow - 500, 4}, {kNow - 10, 3}, {kNow - 10, 5}, {kNow + 5, 6}}));
   const HotEvent& third = *layer.entry(2);
@@ -81,60 +79,52 @@ TEST_F(HotRebuildTest, KeepsTheMostRecentWhenTheTableIsShortAndSkipsRefusedRows)
   insert(6, kNow - 50, "body", std::string(5000, 's'));  // a cut source is never held
   HotLayer layer(3);
 
-  const auto completed = layer.rebuild_from_warm_in_place(db_, kNow, stop_, far_deadline());
+  const auto completed = rebuild(layer);
   ASSERT_TRUE(completed) << completed.error().to_string();
-  EXPECT_TRUE(*completed);
+  EXPECT_TRUE(completed->complete);
+  EXPECT_EQ(completed->undecodable_rows, 0u);
   EXPECT_EQ(order(layer),
             (std::vector<std::pair<int64_t, int64_t>>{{kNow - 97, 3}, {kNow - 96, 4}, {kNow - 95, 5}}));
   EXPECT_EQ(layer.eviction_summary(), (EvictionSummary{kNow - 99, kNow - 98, 1, 2, 2}));
 }
 
-TEST_F(HotRebuildTest, StopsBeforeReadingWhenAskedOrOutOfTime) {
-  insert(1, kNow - 10);
-  struct Case {
-    std::string name;
-    bool stop;
-    Clock::time_point deadline;
-  };
-  const std::vector<Case> cases = {
-      {"stop flag", true, far_deadline()},
-      {"deadline passed", false, Clock::now() - std::chrono::seconds(1)},
-      {"both", true, Clock::now()},
-  };
-  for (const auto& c : cases) {
+TEST_F(HotRebuildTest, StopsAndEmptiesTheLayerWhenAsked) {
+  for (int64_t id = 1; id <= 3; ++id) insert(id, kNow - 10 + id);
+  // Asked before the read, and after the first and the second row.
+  for (int asks_before_stop : {0, 1, 2}) {
     HotLayer layer(8);
     ASSERT_TRUE(layer.reconcile(stale(99), kNow));
-    const uint64_t generation = layer.generation();
-    stop_.store(c.stop);
-    const auto completed = layer.rebuild_from_warm_in_place(db_, kNow, stop_, c.deadline);
-    ASSERT_TRUE(completed) << c.name << ": " << completed.error().to_string();
-    EXPECT_FALSE(*completed) << c.name;
-    EXPECT_EQ(layer.size(), 0u) << c.name;
-    EXPECT_EQ(layer.generation(), generation + 1) << c.name;
+    int asks = 0;
+    const auto completed = layer.rebuild_from_warm_in_place(db_, kNow, [&] { return asks++ == asks_before_stop; });
+    ASSERT_TRUE(completed) << asks_before_stop << ": " << completed.error().to_string();
+    EXPECT_FALSE(completed->complete) << asks_before_stop;
+    EXPECT_EQ(layer.size(), 0u) << asks_before_stop;
   }
 }
 
-TEST_F(HotRebuildTest, AnUndecodableRowEndsTheRebuildWithItsError) {
-  insert(1, kNow - 30);
-  insert(2, kNow - 20, "a\xff" "b");
-  insert(3, kNow - 10);
+TEST_F(HotRebuildTest, AnUndecodableRowIsSkippedAndCountedAndTheRestIsLoaded) {
+  insert(1, kNow - 40);
+  insert(2, kNow - 30, "a\xff" "b");
+  insert(3, kNow - 20, "\xed\xa0\x80 an unpaired surrogate");
+  insert(4, kNow - 10);
   HotLayer layer(8);
 
-  const auto completed = layer.rebuild_from_warm_in_place(db_, kNow, stop_, far_deadline());
-  ASSERT_FALSE(completed);
-  EXPECT_EQ(completed.error().kind(), sqlite::SqliteErrorKind::InvalidUtf8);
-  // What was read before stays for the owner to clear.
-  EXPECT_EQ(order(layer), (std::vector<std::pair<int64_t, int64_t>>{{kNow - 30, 1}}));
+  const auto completed = rebuild(layer);
+  ASSERT_TRUE(completed) << completed.error().to_string();
+  EXPECT_TRUE(completed->complete);
+  EXPECT_EQ(completed->undecodable_rows, 2u);
+  ASSERT_TRUE(completed->first_undecodable);
+  EXPECT_EQ(completed->first_undecodable->kind(), sqlite::SqliteErrorKind::InvalidUtf8);
+  EXPECT_EQ(order(layer), (std::vector<std::pair<int64_t, int64_t>>{{kNow - 40, 1}, {kNow - 10, 4}}));
 }
 
 TEST(HotRebuildWithoutSchemaTest, ReturnsTheDatabaseError) {
   testing::TempDir dir;
   sqlite::Connection db = testing::open_encrypted(dir / "empty.db");
-  std::atomic<bool> stop{false};
   HotLayer layer(8);
   ASSERT_TRUE(layer.reconcile(stale(99), kNow));
 
-  const auto completed = layer.rebuild_from_warm_in_place(db, kNow, stop, far_deadline());
+  const auto completed = layer.rebuild_from_warm_in_place(db, kNow, [] { return false; });
   ASSERT_FALSE(completed);
   EXPECT_NE(completed.error().message().find("no such table"), std::string::npos) << completed.error().to_string();
   EXPECT_EQ(layer.size(), 0u);

@@ -3,11 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/meeting_index/indexing.h"
 #include "ombrix_memory/meeting_index/pinned.h"
 #include "ombrix_memory/sanitize.h"
 #include "ombrix_memory/session/reads.h"
+#include "ombrix_memory/sqlite/transaction.h"
 
 namespace ombrix_memory::meeting_index {
 
@@ -46,13 +48,6 @@ std::expected<void, SqliteError> apply(sqlite::Connection& connection, int64_t s
   return {};
 }
 
-std::expected<void, SqliteError> end_savepoint(sqlite::Connection& connection, bool keep) {
-  const std::string name(kSavepoint);
-  const std::string sql = keep ? "RELEASE SAVEPOINT " + name
-                               : "ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name;
-  return connection.execute_batch(sql);
-}
-
 }  // namespace
 
 std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_existing_transaction(
@@ -82,12 +77,10 @@ std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_existing_tr
 
 std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_transaction(
     sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now) {
-  if (auto opened = connection.execute_batch("SAVEPOINT " + std::string(kSavepoint)); !opened) {
-    return std::unexpected(opened.error());
-  }
+  auto savepoint = OMBRIX_TRY(sqlite::Transaction::savepoint(connection, std::string(kSavepoint)));
   auto outcome = edit_transcript_in_existing_transaction(connection, session_id, edits, now);
   const bool keep = outcome && outcome->kind == TranscriptEditOutcome::Kind::Applied;
-  if (auto ended = end_savepoint(connection, keep); !ended) return std::unexpected(ended.error());
+  OMBRIX_TRY(keep ? std::move(savepoint).commit() : std::move(savepoint).roll_back());
   if (!outcome && is_pinned_refusal(outcome.error())) return TranscriptEditOutcome::deferred();
   return outcome;
 }

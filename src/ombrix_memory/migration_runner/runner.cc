@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/migration_runner/history_table.h"
+#include "ombrix_memory/sqlite/transaction.h"
 
 namespace ombrix_memory::migration_runner {
 namespace {
@@ -17,12 +19,9 @@ RunnerError failure(std::string_view step, const SqliteError& error) {
 
 template <class Work>
 std::expected<void, SqliteError> in_transaction(sqlite::Connection& connection, Work&& work) {
-  if (auto begun = connection.execute_batch("BEGIN DEFERRED"); !begun) return begun;
-  std::expected<void, SqliteError> done = work();
-  if (done) done = connection.execute_batch("COMMIT");
-  // Some failures end the transaction on their own; roll back only what is still open.
-  if (!done && !connection.is_autocommit()) (void)connection.execute_batch("ROLLBACK");
-  return done;
+  auto transaction = OMBRIX_TRY(sqlite::Transaction::begin(connection));
+  OMBRIX_TRY(work());
+  return std::move(transaction).commit();
 }
 
 std::expected<void, SqliteError> apply_all(sqlite::Connection& connection, std::string_view history_table,

@@ -65,11 +65,11 @@ TEST_F(ConnectionTest, StatementShapeErrors) {
   auto no_row = db.query_row("SELECT n FROM t WHERE n = ?", [](const Statement& row) { return row.column_int64(0); },
                              int64_t{99});
   ASSERT_FALSE(no_row);
-  EXPECT_EQ(fault_class(no_row.error()), "no_rows");
+  EXPECT_EQ(fault_class_text(fault_class(no_row.error())), "no_rows");
 
   auto returned_rows = db.execute("SELECT 1");
   ASSERT_FALSE(returned_rows);
-  EXPECT_EQ(fault_class(returned_rows.error()), "execute_returned_rows");
+  EXPECT_EQ(fault_class_text(fault_class(returned_rows.error())), "execute_returned_rows");
 
   auto wrong_count = db.execute("INSERT INTO t (n, s) VALUES (?, ?)", int64_t{1});
   ASSERT_FALSE(wrong_count);
@@ -151,7 +151,7 @@ TEST_F(ConnectionTest, CompileErrorsCarryTheStatementExceptWhereItHoldsASecret) 
   ASSERT_FALSE(plain);
   EXPECT_EQ(plain.error().kind(), SqliteErrorKind::SqlInput);
   EXPECT_EQ(plain.error().to_string(), "near \"SELEC\": syntax error in  SELEC 2 at offset 1");
-  EXPECT_EQ(fault_class(plain.error()), "other");
+  EXPECT_EQ(fault_class_text(fault_class(plain.error())), "other");
 
   auto secret = db.execute_secret_batch("SELEC 'hunter2hunter2'");
   ASSERT_FALSE(secret);

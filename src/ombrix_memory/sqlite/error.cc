@@ -62,33 +62,33 @@ std::string SqliteError::to_string() const {
   }
 }
 
-std::string_view fault_class(const SqliteError& error) {
+FaultClass fault_class(const SqliteError& error) {
   switch (error.kind()) {
     case SqliteErrorKind::Failure:
       switch (error.primary_code()) {
-        case SQLITE_PERM: return "permission_denied";
-        case SQLITE_ABORT: return "aborted";
-        case SQLITE_BUSY: return "busy";
-        case SQLITE_LOCKED: return "locked";
-        case SQLITE_READONLY: return "read_only";
-        case SQLITE_INTERRUPT: return "interrupted";
-        case SQLITE_IOERR: return "io";
-        case SQLITE_CORRUPT: return "corrupt";
-        case SQLITE_FULL: return "disk_full";
-        case SQLITE_CANTOPEN: return "cannot_open";
-        case SQLITE_CONSTRAINT: return "constraint";
-        case SQLITE_NOTADB: return "not_a_database";
-        default: return "sqlite";
+        case SQLITE_PERM: return FaultClass::PermissionDenied;
+        case SQLITE_ABORT: return FaultClass::Aborted;
+        case SQLITE_BUSY: return FaultClass::Busy;
+        case SQLITE_LOCKED: return FaultClass::Locked;
+        case SQLITE_READONLY: return FaultClass::ReadOnly;
+        case SQLITE_INTERRUPT: return FaultClass::Interrupted;
+        case SQLITE_IOERR: return FaultClass::Io;
+        case SQLITE_CORRUPT: return FaultClass::Corrupt;
+        case SQLITE_FULL: return FaultClass::DiskFull;
+        case SQLITE_CANTOPEN: return FaultClass::CannotOpen;
+        case SQLITE_CONSTRAINT: return FaultClass::Constraint;
+        case SQLITE_NOTADB: return FaultClass::NotADatabase;
+        default: return FaultClass::Sqlite;
       }
-    case SqliteErrorKind::FromSql: return "from_sql";
-    case SqliteErrorKind::ExecuteReturnedRows: return "execute_returned_rows";
-    case SqliteErrorKind::QueryReturnedNoRows: return "no_rows";
-    case SqliteErrorKind::InvalidColumnIndex: return "column_index";
-    case SqliteErrorKind::InvalidColumnName: return "column_name";
-    case SqliteErrorKind::InvalidColumnType: return "column_type";
-    case SqliteErrorKind::StatementChangedRows: return "changed_rows";
-    case SqliteErrorKind::ToSql: return "to_sql";
-    default: return "other";
+    case SqliteErrorKind::FromSql: return FaultClass::FromSql;
+    case SqliteErrorKind::ExecuteReturnedRows: return FaultClass::ExecuteReturnedRows;
+    case SqliteErrorKind::QueryReturnedNoRows: return FaultClass::NoRows;
+    case SqliteErrorKind::InvalidColumnIndex: return FaultClass::ColumnIndex;
+    case SqliteErrorKind::InvalidColumnName: return FaultClass::ColumnName;
+    case SqliteErrorKind::InvalidColumnType: return FaultClass::ColumnType;
+    case SqliteErrorKind::StatementChangedRows: return FaultClass::ChangedRows;
+    case SqliteErrorKind::ToSql: return FaultClass::ToSql;
+    default: return FaultClass::Other;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ombrix_memory/fault_class.h"
+
 namespace ombrix_memory::sqlite {
 
 // What went wrong in the SQLite access layer. Health reports class faults by
@@ -57,7 +59,7 @@ class SqliteError {
   int offset_;
 };
 
-// The short fault class health notes record for this error.
-std::string_view fault_class(const SqliteError& error);
+// The fault class health notes record for this error.
+FaultClass fault_class(const SqliteError& error);
 
 }  // namespace ombrix_memory::sqlite

@@ -1,14 +1,15 @@
-#include "ombrix_core/daemon/db/window_keys.h"
+#include "ombrix_core/daemon/db/event_log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "ombrix_core/daemon/db.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
-namespace ombrix_core::daemon::db {
+namespace ombrix_core::daemon::db::event_log {
 namespace {
 
 using ombrix_memory::testing::run;
@@ -63,4 +64,4 @@ TEST_F(FillWindowKeys, AFailingUpdateKeepsItsWholeBatchPendingAndIsNoted) {
 }
 
 }  // namespace
-}  // namespace ombrix_core::daemon::db
+}  // namespace ombrix_core::daemon::db::event_log

@@ -1,4 +1,4 @@
-#include "ombrix_core/daemon/db/meeting_recovery.h"
+#include "ombrix_core/daemon/db/meeting.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ombrix_core/daemon/db.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
-namespace ombrix_core::daemon::db {
+namespace ombrix_core::daemon::db::meeting {
 namespace {
 
 using ombrix_memory::testing::run;
@@ -96,4 +97,4 @@ TEST_F(RecoveredMeetings, AFaultIsNotedAndAnsweredAsNothingDone) {
 }
 
 }  // namespace
-}  // namespace ombrix_core::daemon::db
+}  // namespace ombrix_core::daemon::db::meeting

@@ -1,4 +1,4 @@
-#include "ombrix_core/daemon/dream_cycle.h"
+#include "ombrix_core/daemon/dream_cycle/fence.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,16 @@ void insert_cycle(Connection& db, const std::string& cycle_id, const CycleRow& r
                cycle_id, row.status, row.run_owner, row.run_generation, row.run_lease_until);
 }
 
-std::string error_of(const std::expected<bool, std::string>& begun) {
-  return begun ? "<began: " + std::to_string(*begun) + ">" : begun.error();
+using Kind = FenceError::Kind;
+using Begun = std::expected<std::optional<ombrix_memory::sqlite::Transaction>, FenceError>;
+
+// What the fence did, as a text a failed expectation shows plainly.
+std::string outcome_of(const Begun& begun) {
+  if (!begun) return std::string(begun.error().to_string());
+  return *begun ? "began" : "not fenced";
 }
+
+std::string text_of(Kind kind) { return std::string(FenceError{kind, std::nullopt}.to_string()); }
 
 // A write another connection can only make while nobody else holds the write lock.
 int write_refusal(Connection& other) {
@@ -62,16 +69,12 @@ class DreamEffectFenceTest : public testing::MigratedMemoryTest {
 TEST_F(DreamEffectFenceTest, WithoutAFenceNothingRuns) {
   insert_cycle(db_, "cycle-7");
   EXPECT_FALSE(has_dream_effect_fence());
-  auto begun = begin_dream_effect_transaction(db_, kNow);
-  ASSERT_TRUE(begun) << begun.error();
-  EXPECT_FALSE(*begun);
+  EXPECT_EQ(outcome_of(begin_dream_effect_transaction(db_, kNow)), "not fenced");
   EXPECT_TRUE(db_.is_autocommit());
 
   // Inside the caller's own transaction a BEGIN or ROLLBACK would fail or end it; neither happens.
   testing::run_batch(db_, "BEGIN");
-  begun = begin_dream_effect_transaction(db_, kNow);
-  ASSERT_TRUE(begun) << begun.error();
-  EXPECT_FALSE(*begun);
+  EXPECT_EQ(outcome_of(begin_dream_effect_transaction(db_, kNow)), "not fenced");
   EXPECT_FALSE(db_.is_autocommit());
   testing::run_batch(db_, "ROLLBACK");
 }
@@ -87,12 +90,11 @@ TEST_F(DreamEffectFenceTest, ALiveLeaseOpensAnImmediateTransactionThatHoldsTheWr
 
     auto begun = begin_dream_effect_transaction(db_, kNow);
 
-    ASSERT_TRUE(begun) << begun.error();
-    EXPECT_TRUE(*begun);
+    ASSERT_EQ(outcome_of(begun), "began");
     EXPECT_FALSE(db_.is_autocommit());
     EXPECT_EQ(write_refusal(other) & 0xff, kSqliteBusy);
     testing::run(db_, "UPDATE dream_cycles SET updated_at = 99 WHERE cycle_id = 'cycle-7'");
-    testing::run_batch(db_, "COMMIT");
+    ASSERT_TRUE(std::move(**begun).commit());
     EXPECT_EQ(write_refusal(other), 0);
     EXPECT_EQ(testing::scalar_int(other, "SELECT updated_at FROM dream_cycles WHERE cycle_id = 'cycle-7'"), 100);
   }
@@ -107,11 +109,10 @@ TEST_F(DreamEffectFenceTest, AQueryOnlyConnectionOpensAPlainReadTransaction) {
 
   auto begun = begin_dream_effect_transaction(reader, kNow);
 
-  ASSERT_TRUE(begun) << begun.error();  // BEGIN IMMEDIATE is refused on a query-only connection
-  EXPECT_TRUE(*begun);
+  ASSERT_EQ(outcome_of(begun), "began");  // BEGIN IMMEDIATE is refused on a query-only connection
   EXPECT_FALSE(reader.is_autocommit());
   EXPECT_EQ(write_refusal(other), 0);  // no write lock taken
-  testing::run_batch(reader, "COMMIT");
+  ASSERT_TRUE(std::move(**begun).commit());
 }
 
 struct LostCase {
@@ -140,7 +141,9 @@ TEST_F(DreamEffectFenceTest, EveryWayOfLosingTheLeaseFailsAndLeavesNoTransaction
 
     auto begun = begin_dream_effect_transaction(db_, kNow);
 
-    EXPECT_EQ(error_of(begun), kDreamCycleLeaseLost);
+    ASSERT_FALSE(begun);
+    EXPECT_EQ(begun.error().kind, Kind::LeaseLost);
+    EXPECT_FALSE(begun.error().cause);
     EXPECT_TRUE(db_.is_autocommit());
     EXPECT_EQ(write_refusal(other), 0);  // the write lock was given back
     EXPECT_TRUE(has_dream_effect_fence());  // the fence stays; the next operation fails the same way
@@ -150,43 +153,35 @@ TEST_F(DreamEffectFenceTest, EveryWayOfLosingTheLeaseFailsAndLeavesNoTransaction
 TEST_F(DreamEffectFenceTest, NestedFencesAreCheckedInnermostFirstAndRestoredLastInFirstOut) {
   insert_cycle(db_, "cycle-outer");
   insert_cycle(db_, "cycle-inner", {.run_owner = "runner-2", .run_lease_until = kNow});
-  auto begin = [&] {
-    auto begun = begin_dream_effect_transaction(db_, kNow);
-    if (begun && *begun) testing::run_batch(db_, "COMMIT");
-    return error_of(begun);
-  };
+  auto begin = [&] { return outcome_of(begin_dream_effect_transaction(db_, kNow)); };
   {
     DreamEffectFenceGuard outer = enter_dream_effect_fence("cycle-outer", kLease);
-    EXPECT_EQ(begin(), "<began: 1>");
+    EXPECT_EQ(begin(), "began");
     {
       DreamEffectFenceGuard inner = enter_dream_effect_fence("cycle-inner", {"runner-2", 4});
-      EXPECT_EQ(begin(), kDreamCycleLeaseLost);
+      EXPECT_EQ(begin(), text_of(Kind::LeaseLost));
     }
-    EXPECT_EQ(begin(), "<began: 1>");
+    EXPECT_EQ(begin(), "began");
   }
   EXPECT_FALSE(has_dream_effect_fence());
-  EXPECT_EQ(begin(), "<began: 0>");
+  EXPECT_EQ(begin(), "not fenced");
 }
 
 TEST_F(DreamEffectFenceTest, AMovedGuardRestoresOnceWhenItsNewOwnerIsDestroyed) {
   insert_cycle(db_, "cycle-outer", {.run_lease_until = kNow});
   insert_cycle(db_, "cycle-inner");
-  auto begin = [&] {
-    auto begun = begin_dream_effect_transaction(db_, kNow);
-    if (begun && *begun) testing::run_batch(db_, "COMMIT");
-    return error_of(begun);
-  };
+  auto begin = [&] { return outcome_of(begin_dream_effect_transaction(db_, kNow)); };
   std::optional<DreamEffectFenceGuard> outer(enter_dream_effect_fence("cycle-outer", kLease));
   std::optional<DreamEffectFenceGuard> holder;
   {
     DreamEffectFenceGuard inner = enter_dream_effect_fence("cycle-inner", kLease);
     holder.emplace(std::move(inner));
   }
-  EXPECT_EQ(begin(), "<began: 1>");  // the moved-from guard put nothing back: still the inner fence
+  EXPECT_EQ(begin(), "began");  // the moved-from guard put nothing back: still the inner fence
   holder.reset();
-  EXPECT_EQ(begin(), kDreamCycleLeaseLost);
+  EXPECT_EQ(begin(), text_of(Kind::LeaseLost));
   outer.reset();
-  EXPECT_EQ(begin(), "<began: 0>");
+  EXPECT_EQ(begin(), "not fenced");
 }
 
 TEST_F(DreamEffectFenceTest, EachThreadSeesOnlyItsOwnFence) {
@@ -198,17 +193,17 @@ TEST_F(DreamEffectFenceTest, EachThreadSeesOnlyItsOwnFence) {
   std::thread worker([&] {
     Connection own = testing::open_encrypted(memory_.path());
     fenced_elsewhere = has_dream_effect_fence();
-    begun_elsewhere = error_of(begin_dream_effect_transaction(own, kNow));
+    begun_elsewhere = outcome_of(begin_dream_effect_transaction(own, kNow));
     DreamEffectFenceGuard worker_guard = enter_dream_effect_fence("cycle-8", kLease);
     fenced_inside_own = has_dream_effect_fence();
   });
   worker.join();
 
   EXPECT_FALSE(fenced_elsewhere);
-  EXPECT_EQ(begun_elsewhere, "<began: 0>");
+  EXPECT_EQ(begun_elsewhere, "not fenced");
   EXPECT_TRUE(fenced_inside_own);
   // The worker's fence, entered and dropped there, left this thread's fence in place.
-  EXPECT_EQ(error_of(begin_dream_effect_transaction(db_, kNow)), kDreamCycleLeaseLost);
+  EXPECT_EQ(outcome_of(begin_dream_effect_transaction(db_, kNow)), text_of(Kind::LeaseLost));
 }
 
 TEST_F(DreamEffectFenceTest, AWriteLockHeldElsewhereFailsTheBeginAndOpensNothing) {
@@ -220,7 +215,10 @@ TEST_F(DreamEffectFenceTest, AWriteLockHeldElsewhereFailsTheBeginAndOpensNothing
 
   auto begun = begin_dream_effect_transaction(db_, kNow);
 
-  EXPECT_EQ(error_of(begun), kDreamEffectBeginFailed);
+  ASSERT_FALSE(begun);
+  EXPECT_EQ(begun.error().kind, Kind::BeginFailed);
+  ASSERT_TRUE(begun.error().cause);
+  EXPECT_EQ(fault_class(*begun.error().cause), ombrix_memory::FaultClass::Busy);
   EXPECT_TRUE(db_.is_autocommit());
   EXPECT_FALSE(other.is_autocommit());  // the holder's transaction is untouched
   testing::run_batch(other, "ROLLBACK");
@@ -233,7 +231,8 @@ TEST(DreamEffectFence, ALeaseCheckThatCannotRunRollsBack) {
 
   auto begun = begin_dream_effect_transaction(db, kNow);
 
-  EXPECT_EQ(error_of(begun), kDreamEffectFenceReadFailed);
+  ASSERT_FALSE(begun);
+  EXPECT_EQ(begun.error().kind, Kind::FenceReadFailed);
   EXPECT_TRUE(db.is_autocommit());
 }
 

@@ -1,17 +1,20 @@
-#include "ombrix_core/daemon/db/meeting_recovery.h"
+#include "ombrix_core/daemon/db/meeting.h"
 
 #include <expected>
 
+#include "ombrix_core/daemon/db.h"
+#include "ombrix_core/daemon/db/hot/keeper.h"
 #include "ombrix_memory/meeting_index/indexing.h"
 #include "ombrix_memory/meeting_recovery.h"
 
-namespace ombrix_core::daemon::db {
+namespace ombrix_core::daemon::db::meeting {
 
 namespace meeting_recovery = ombrix_memory::meeting_recovery;
 using ombrix_memory::sqlite::Connection;
 
 uint64_t close_abandoned_meetings(const Db& db, int64_t cutoff) {
   const int64_t now = db.now_ms();
+  hot::HotKeeper& hot = hot::keeper(db);
   auto closed = db.with_conn("meeting.close_abandoned", [&](Connection& connection) {
     auto ids = meeting_recovery::close_abandoned(connection, cutoff, now);
     if (!ids) return ids;
@@ -19,8 +22,8 @@ uint64_t close_abandoned_meetings(const Db& db, int64_t cutoff) {
       // Best effort: the sessions stay closed either way, and a later note save or transcript edit indexes again.
       auto indexed = ombrix_memory::meeting_index::index_session(connection, id);
       if (!indexed) continue;
-      for (const int64_t removed : indexed->deleted_event_ids) db.remove_hot_locked(removed);
-      for (const int64_t written : indexed->indexed_event_ids) db.reconcile_hot_locked(connection, written);
+      for (const int64_t removed : indexed->deleted_event_ids) hot.remove_in(removed);
+      for (const int64_t written : indexed->indexed_event_ids) hot.reconcile_in(connection, written);
     }
     return ids;
   });
@@ -39,4 +42,4 @@ std::vector<std::optional<std::string>> recovered_meeting_notices(const Db& db) 
   return titles ? std::move(*titles) : std::vector<std::optional<std::string>>{};
 }
 
-}  // namespace ombrix_core::daemon::db
+}  // namespace ombrix_core::daemon::db::meeting

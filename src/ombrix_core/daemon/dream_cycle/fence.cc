@@ -1,7 +1,8 @@
-#include "ombrix_core/daemon/dream_cycle.h"
+#include "ombrix_core/daemon/dream_cycle/fence.h"
 
 #include <utility>
 
+#include "ombrix_base/sync_point.h"
 #include "ombrix_memory/dream_cycles.h"
 
 namespace ombrix_core::daemon::dream_cycle {
@@ -10,6 +11,8 @@ namespace {
 using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::SqliteError;
 using ombrix_memory::sqlite::Statement;
+using ombrix_memory::sqlite::Transaction;
+using ombrix_memory::sqlite::TransactionBehavior;
 
 // The calling thread's fence; each thread starts without one.
 thread_local std::optional<DreamEffectFence> current_fence;
@@ -22,10 +25,9 @@ std::expected<bool, SqliteError> is_query_only(Connection& connection) {
   });
 }
 
-std::unexpected<std::string> failure(std::string_view text) { return std::unexpected(std::string(text)); }
-
-// The error that made us roll back is what the caller needs; a failing ROLLBACK adds nothing to it.
-void roll_back(Connection& connection) { (void)connection.execute_batch("ROLLBACK"); }
+std::unexpected<FenceError> refused(FenceError::Kind kind, std::optional<SqliteError> cause = std::nullopt) {
+  return std::unexpected(FenceError{kind, std::move(cause)});
+}
 
 }  // namespace
 
@@ -45,26 +47,35 @@ DreamEffectFenceGuard enter_dream_effect_fence(std::string_view cycle_id, const 
 
 bool has_dream_effect_fence() { return current_fence.has_value(); }
 
-std::expected<bool, std::string> begin_dream_effect_transaction(Connection& connection, int64_t now_ms) {
-  if (!current_fence) return false;
+std::string_view FenceError::to_string() const {
+  switch (kind) {
+    case Kind::ConnectionModeUnavailable: return "dream connection mode unavailable";
+    case Kind::BeginFailed: return "dream effect transaction begin failed";
+    case Kind::FenceReadFailed: return "dream effect fence read failed";
+    case Kind::LeaseLost: break;
+  }
+  return "Dream cycle lease was lost";
+}
+
+std::expected<std::optional<Transaction>, FenceError> begin_dream_effect_transaction(Connection& connection,
+                                                                                    int64_t now_ms) {
+  if (!current_fence) return std::nullopt;
   const DreamEffectFence& fence = *current_fence;
 
   auto query_only = is_query_only(connection);
-  if (!query_only) return failure(kDreamConnectionModeUnavailable);
+  if (!query_only) return refused(FenceError::Kind::ConnectionModeUnavailable, std::move(query_only.error()));
   // A query-only connection cannot take the write lock; its read snapshot already fixes the lease row it checks.
-  if (!connection.execute_batch(*query_only ? "BEGIN" : "BEGIN IMMEDIATE")) return failure(kDreamEffectBeginFailed);
+  auto transaction =
+      Transaction::begin(connection, *query_only ? TransactionBehavior::Deferred : TransactionBehavior::Immediate);
+  if (!transaction) return refused(FenceError::Kind::BeginFailed, std::move(transaction.error()));
+  OMBRIX_SYNC_POINT("dream_cycle.fence:begun");
 
+  // Leaving early drops `transaction`, which rolls it back.
   auto owns = ombrix_memory::dream_cycles::owns_live_run(connection, fence.cycle_id, fence.run_owner,
                                                          fence.run_generation, now_ms);
-  if (!owns) {
-    roll_back(connection);
-    return failure(kDreamEffectFenceReadFailed);
-  }
-  if (!*owns) {
-    roll_back(connection);
-    return failure(kDreamCycleLeaseLost);
-  }
-  return true;
+  if (!owns) return refused(FenceError::Kind::FenceReadFailed, std::move(owns.error()));
+  if (!*owns) return refused(FenceError::Kind::LeaseLost);
+  return std::optional<Transaction>(std::move(*transaction));
 }
 
 }  // namespace ombrix_core::daemon::dream_cycle

@@ -4,10 +4,14 @@
 #include <cstdint>
 
 namespace ombrix_core::daemon::db {
+class Db;
+}
 
-// What the wipes and the purges of captured memory leave behind for writers
-// that prepared their rows outside the connection lock. Lock-free: read with
-// acquire ordering, generations raised with read-modify-writes.
+// The handle's side of the data wipes: what they leave behind for writers
+// that prepared their rows outside the connection lock.
+namespace ombrix_core::daemon::db::wipe {
+
+// Lock-free: read with acquire ordering, generations raised with read-modify-writes.
 struct EraseState {
   // Raised once by each committed wipe and once at the start of each purge of
   // automatically captured screen frames. A writer that read it before it
@@ -22,4 +26,6 @@ struct EraseState {
   std::atomic<bool> frame_cap_reached{true};
 };
 
-}  // namespace ombrix_core::daemon::db
+EraseState& erase_state(const Db& db);
+
+}  // namespace ombrix_core::daemon::db::wipe

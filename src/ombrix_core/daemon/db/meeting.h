@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_core/daemon/db.h"
-
-// Meetings a previous run left open: closed and re-indexed at start, handed
-// out once for their minutes, and reported to the user once. None of these
-// fails its caller: a database fault is noted under the operation's name and
-// answered as nothing done.
 namespace ombrix_core::daemon::db {
+class Db;
+}
+
+// Meeting storage on the handle. Meetings a previous run left open: closed
+// and re-indexed at start, handed out once for their minutes, and reported to
+// the user once. None of these fails its caller: a database fault is noted
+// under the operation's name and answered as nothing done.
+namespace ombrix_core::daemon::db::meeting {
 
 // Closes every session still open that started before `cutoff` (unix ms),
 // records the meetings and calls among them for recovery, re-indexes each
@@ -28,4 +30,4 @@ std::vector<int64_t> claim_recovered_recaps(const Db& db);
 // when the handle has one; empty when nothing waits or on a fault.
 std::vector<std::optional<std::string>> recovered_meeting_notices(const Db& db);
 
-}  // namespace ombrix_core::daemon::db
+}  // namespace ombrix_core::daemon::db::meeting

@@ -7,15 +7,10 @@
 #include <string_view>
 
 #include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/sqlite/error.h"
+#include "ombrix_memory/sqlite/transaction.h"
 
 namespace ombrix_core::daemon::dream_cycle {
-
-// Errors of begin_dream_effect_transaction. Operations hand them to their
-// callers unchanged, and the job runner tells a lost lease apart by its text.
-inline constexpr std::string_view kDreamConnectionModeUnavailable = "dream connection mode unavailable";
-inline constexpr std::string_view kDreamEffectBeginFailed = "dream effect transaction begin failed";
-inline constexpr std::string_view kDreamEffectFenceReadFailed = "dream effect fence read failed";
-inline constexpr std::string_view kDreamCycleLeaseLost = "Dream cycle lease was lost";
 
 // The lease a run holds on its cycle's row, as claiming the cycle handed it out.
 struct DreamRunLease {
@@ -58,13 +53,30 @@ class DreamEffectFenceGuard {
 // reads off the host's background route, so the reads stay lease-checked.
 bool has_dream_effect_fence();
 
+// Why the fence refused an operation. Callers tell a lost lease apart by its
+// kind; `cause` is the engine's error when the database failed.
+struct FenceError {
+  enum class Kind {
+    ConnectionModeUnavailable,  // the connection's query_only mode could not be read
+    BeginFailed,
+    FenceReadFailed,  // the lease could not be read
+    LeaseLost,
+  };
+  Kind kind;
+  std::optional<ombrix_memory::sqlite::SqliteError> cause;
+
+  // "dream connection mode unavailable", "dream effect transaction begin
+  // failed", "dream effect fence read failed", "Dream cycle lease was lost".
+  std::string_view to_string() const;
+};
+
 // Run before every operation's body on `connection`. Outside a fence answers
-// false and runs nothing. Inside one it opens a transaction (a plain BEGIN on a
-// query-only connection, BEGIN IMMEDIATE otherwise, so the lease cannot change
-// between the check and the writes) and answers true once the fence's lease is
-// confirmed live at `now_ms`; the caller then ends it with COMMIT or ROLLBACK.
-// On an error no transaction of this call is left open.
-std::expected<bool, std::string> begin_dream_effect_transaction(ombrix_memory::sqlite::Connection& connection,
-                                                                int64_t now_ms);
+// no transaction and runs nothing. Inside one it opens a transaction (a plain
+// BEGIN on a query-only connection, BEGIN IMMEDIATE otherwise, so the lease
+// cannot change between the check and the writes) and hands it over once the
+// fence's lease is confirmed live at `now_ms`; the caller commits it. On an
+// error no transaction of this call is left open.
+std::expected<std::optional<ombrix_memory::sqlite::Transaction>, FenceError> begin_dream_effect_transaction(
+    ombrix_memory::sqlite::Connection& connection, int64_t now_ms);
 
 }  // namespace ombrix_core::daemon::dream_cycle

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "ombrix_core/daemon/guarded.h"
+
+namespace ombrix_core::daemon::db {
+class Db;
+}
+
+// The handle's side of capture storage.
+namespace ombrix_core::daemon::db::capture {
+
+// The capture poller's last word on whether capture is held back for the
+// address of the frontmost page. Kept in memory only.
+struct CaptureStatus {
+  uint64_t reported_at_ms = 0;  // wall clock, not the handle's clock
+  bool paused_url = false;
+};
+
+struct CaptureSlot {
+  Guarded<std::optional<CaptureStatus>> status;
+};
+
+// Empty until the capture poller first reports.
+Guarded<std::optional<CaptureStatus>>& capture_status_cell(const Db& db);
+
+}  // namespace ombrix_core::daemon::db::capture
