@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -74,6 +75,13 @@ class Connection {
     return first_row_of(prepare(sql), read, args...);
   }
 
+  // As query_row, for a query that may find nothing: no row is an empty answer, not an error.
+  template <class Read, class... Args>
+  std::expected<std::optional<MappedRow<Read>>, SqliteError> query_optional_row(std::string_view sql, Read&& read,
+                                                                                const Args&... args) {
+    return optional_row_of(prepare(sql), read, args...);
+  }
+
   // Prepares and binds one query and maps every row with `read`, as collect_rows does.
   template <class Read, class... Args>
   std::expected<std::vector<MappedRow<Read>>, SqliteError> query_rows(std::string_view sql, Read&& read,
@@ -81,7 +89,7 @@ class Connection {
     return rows_of(prepare(sql), read, args...);
   }
 
-  // As execute, query_row and query_rows, with the statement from the statement cache.
+  // As execute, query_row, query_optional_row and query_rows, with the statement from the statement cache.
   template <class... Args>
   std::expected<int64_t, SqliteError> execute_cached(std::string_view sql, const Args&... args) {
     return execute_on(prepare_cached(sql), args...);
@@ -90,6 +98,12 @@ class Connection {
   auto query_row_cached(std::string_view sql, Read&& read, const Args&... args)
       -> decltype(read(std::declval<const Statement&>())) {
     return first_row_of(prepare_cached(sql), read, args...);
+  }
+  template <class Read, class... Args>
+  std::expected<std::optional<MappedRow<Read>>, SqliteError> query_optional_row_cached(std::string_view sql,
+                                                                                       Read&& read,
+                                                                                       const Args&... args) {
+    return optional_row_of(prepare_cached(sql), read, args...);
   }
   template <class Read, class... Args>
   std::expected<std::vector<MappedRow<Read>>, SqliteError> query_rows_cached(std::string_view sql, Read&& read,
@@ -153,6 +167,19 @@ class Connection {
     if (!row) return std::unexpected(row.error());
     if (!*row) return std::unexpected(SqliteError::of(SqliteErrorKind::QueryReturnedNoRows));
     return read(std::as_const(static_cast<Statement&>(*statement)));
+  }
+
+  template <class Prepared, class Read, class... Args>
+  std::expected<std::optional<MappedRow<Read>>, SqliteError> optional_row_of(
+      std::expected<Prepared, SqliteError> statement, Read& read, const Args&... args) {
+    if (!statement) return std::unexpected(statement.error());
+    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::nullopt;
+    auto value = read(std::as_const(static_cast<Statement&>(*statement)));
+    if (!value) return std::unexpected(value.error());
+    return std::optional<MappedRow<Read>>(std::move(*value));
   }
 
   template <class Prepared, class Read, class... Args>

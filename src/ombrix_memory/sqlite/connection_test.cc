@@ -105,6 +105,27 @@ TEST_F(ConnectionTest, QueryRowsMapsEveryRowInOrder) {
   EXPECT_EQ(*collected, (std::vector<int64_t>{3, 7}));
 }
 
+TEST_F(ConnectionTest, QueryOptionalRowAnswersNothingForNoRowAndKeepsEveryOtherError) {
+  auto read = [](const Statement& row) { return row.column_int64(0); };
+  for (bool cached : {false, true}) {
+    auto query = [&](std::string_view sql, int64_t n) {
+      return cached ? db.query_optional_row_cached(sql, read, n) : db.query_optional_row(sql, read, n);
+    };
+    auto found = query("SELECT n FROM t WHERE n = ?", 7);
+    ASSERT_TRUE(found) << found.error().to_string();
+    EXPECT_EQ(*found, 7);
+    auto missing = query("SELECT n FROM t WHERE n = ?", 8);
+    ASSERT_TRUE(missing) << missing.error().to_string();
+    EXPECT_EQ(*missing, std::nullopt);
+    auto unreadable = query("SELECT s FROM t WHERE n = ?", 7);
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().kind(), SqliteErrorKind::InvalidColumnType);
+    auto broken = query("SELECT n FROM missing_table WHERE n = ?", 7);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().kind(), SqliteErrorKind::Failure);
+  }
+}
+
 TEST_F(ConnectionTest, QueryRowsFailsWholeOnTheFirstBadRow) {
   ASSERT_TRUE(db.execute_batch("INSERT INTO t (n, s) VALUES (1, '1'), (2, 'two'), (3, '3');"));
   int mapped = 0;
