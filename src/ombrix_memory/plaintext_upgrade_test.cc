@@ -1,8 +1,16 @@
 #include "ombrix_memory/plaintext_upgrade.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
@@ -43,6 +51,26 @@ TEST(IsPlaintextDb, AnswersTrueOnlyForAnUnencryptedHeader) {
       {"short", false},   {"empty", false},      {"folder", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_plaintext_db(dir / c.name), c.plaintext) << c.name;
+}
+
+TEST(IsPlaintextDb, AnswersFalseForAFifoWithoutWaitingForAWriter) {
+  TempDir dir;
+  const auto fifo = dir / "memory.db";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+
+  std::promise<bool> answer;
+  auto answered = answer.get_future();
+  std::thread probe([&] { answer.set_value(is_plaintext_db(fifo)); });
+  const bool in_time = answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!in_time) {
+    // Opening the other end releases a probe stuck in its open, so a
+    // regression fails here instead of hanging the run.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  probe.join();
+  EXPECT_TRUE(in_time) << "is_plaintext_db waited for a writer";
+  EXPECT_FALSE(answered.get());
 }
 
 TEST(EncryptExisting, WritesAnEncryptedCopyAtExactlyTheTargetPath) {
