@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/sqlite/file_uri.h"
 #include "ombrix_memory/vector.h"
 #include "ombrix_redact/unicode.h"
 
@@ -19,8 +20,7 @@ constexpr char kPlaintextHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                        'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
 // SQL string literal body: invalid UTF-8 becomes U+FFFD, apostrophes are doubled.
-std::string escaped_path_literal(const std::filesystem::path& path) {
-  const std::string_view bytes = path.native();
+std::string escaped_literal(std::string_view bytes) {
   std::string escaped;
   escaped.reserve(bytes.size() + 8);
   for (size_t i = 0; i < bytes.size();) {
@@ -72,7 +72,8 @@ std::expected<void, MemoryError> encrypt_existing(const std::filesystem::path& p
   auto connection = sqlite::Connection::open(
       plaintext, sqlite::kOpenReadWrite | sqlite::kOpenCreate | sqlite::kOpenUri | sqlite::kOpenNoMutex);
   if (!connection) return std::unexpected(connection.error());
-  std::string path_literal = escaped_path_literal(target);
+  // ATTACH reads URIs too: the target goes in as its file's URI.
+  std::string path_literal = escaped_literal(sqlite::file_uri(target.native()));
   WipingBuffer batch(path_literal.size() + 256);
   batch.append("ATTACH DATABASE '");
   batch.append(path_literal);

@@ -14,6 +14,7 @@
 
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
+#include "ombrix_memory/testing/working_folder.h"
 
 namespace ombrix_memory {
 namespace {
@@ -89,6 +90,21 @@ TEST(EncryptExisting, WritesAnEncryptedCopyAtExactlyTheTargetPath) {
                                  [](const sqlite::Statement& row) { return row.column_text(0); });
     EXPECT_EQ(bodies.value_or(""), "first,second");
   }
+}
+
+TEST(EncryptExisting, ARelativeTargetThatReadsLikeAUriIsStillThatFile) {
+  TempDir dir;
+  const testing::WorkingFolder here(dir.path());
+  make_plaintext_db("memory.db");
+  const std::filesystem::path target = "file:memory.db?mode=memory";
+
+  ASSERT_TRUE(encrypt_existing("memory.db", target, test_key()));
+
+  ASSERT_TRUE(std::filesystem::is_regular_file(target));
+  Connection copy = *open_encrypted_existing_for_upgrade(target, test_key());
+  auto bodies = copy.query_row("SELECT group_concat(body, ',') FROM event_log",
+                               [](const sqlite::Statement& row) { return row.column_text(0); });
+  EXPECT_EQ(bodies.value_or(""), "first,second");
 }
 
 TEST(EncryptExisting, BytesOfTheTargetThatAreNotUtf8BecomeReplacementCharacters) {
