@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "ombrix_redact/redact.h"
+#include "ombrix_core/log_redact.h"
 
 namespace ombrix_core::log {
 
 void line(std::string_view text) {
-  auto redacted = ombrix_redact::redact_log(text);
-  std::string out(redacted.view());
+  std::string out = log_redact::scrub(text);
   out.push_back('\n');
   std::fwrite(out.data(), 1, out.size(), stderr);
 }

@@ -1,6 +1,7 @@
 #include "ombrix_memory/plaintext_upgrade.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/sqlite/file_uri.h"
 #include "ombrix_memory/vector.h"
 #include "ombrix_redact/unicode.h"
 
@@ -18,8 +20,7 @@ constexpr char kPlaintextHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                        'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
 // SQL string literal body: invalid UTF-8 becomes U+FFFD, apostrophes are doubled.
-std::string escaped_path_literal(const std::filesystem::path& path) {
-  const std::string_view bytes = path.native();
+std::string escaped_literal(std::string_view bytes) {
   std::string escaped;
   escaped.reserve(bytes.size() + 8);
   for (size_t i = 0; i < bytes.size();) {
@@ -35,11 +36,10 @@ std::string escaped_path_literal(const std::filesystem::path& path) {
   return escaped;
 }
 
-}  // namespace
-
-bool is_plaintext_db(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Asks the descriptor, not the path, so nothing can swap the file in between.
+bool regular_file_starts_with_header(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   char header[sizeof kPlaintextHeader];
   size_t filled = 0;
   while (filled < sizeof header) {
@@ -48,8 +48,19 @@ bool is_plaintext_db(const std::filesystem::path& path) {
     if (got <= 0) break;
     filled += static_cast<size_t>(got);
   }
-  ::close(fd);
   return filled == sizeof header && std::memcmp(header, kPlaintextHeader, sizeof header) == 0;
+}
+
+}  // namespace
+
+bool is_plaintext_db(const std::filesystem::path& path) {
+  // Opening a FIFO for reading would wait for a writer that may never come;
+  // non-blocking, it opens at once and fstat then turns it away.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool plaintext = regular_file_starts_with_header(fd);
+  ::close(fd);
+  return plaintext;
 }
 
 std::expected<void, MemoryError> encrypt_existing(const std::filesystem::path& plaintext,
@@ -61,7 +72,8 @@ std::expected<void, MemoryError> encrypt_existing(const std::filesystem::path& p
   auto connection = sqlite::Connection::open(
       plaintext, sqlite::kOpenReadWrite | sqlite::kOpenCreate | sqlite::kOpenUri | sqlite::kOpenNoMutex);
   if (!connection) return std::unexpected(connection.error());
-  std::string path_literal = escaped_path_literal(target);
+  // ATTACH reads URIs too: the target goes in as its file's URI.
+  std::string path_literal = escaped_literal(sqlite::file_uri(target.native()));
   WipingBuffer batch(path_literal.size() + 256);
   batch.append("ATTACH DATABASE '");
   batch.append(path_literal);

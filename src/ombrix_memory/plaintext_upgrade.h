@@ -8,8 +8,9 @@
 
 namespace ombrix_memory {
 
-// True exactly when the file can be read and starts with the 16-byte header of
-// an unencrypted SQLite database. Any doubt (missing, short, unreadable) is false.
+// True exactly when the path is a regular file that can be read and starts with
+// the 16-byte header of an unencrypted SQLite database. Any doubt (missing,
+// short, unreadable, a FIFO, device or folder) is false, and nothing blocks.
 bool is_plaintext_db(const std::filesystem::path& path);
 
 // Writes an encrypted copy of the plaintext database at `target`. Only reads the

@@ -1,11 +1,20 @@
 #include "ombrix_memory/plaintext_upgrade.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
+#include "ombrix_memory/testing/working_folder.h"
 
 namespace ombrix_memory {
 namespace {
@@ -45,6 +54,26 @@ TEST(IsPlaintextDb, AnswersTrueOnlyForAnUnencryptedHeader) {
   for (const auto& c : cases) EXPECT_EQ(is_plaintext_db(dir / c.name), c.plaintext) << c.name;
 }
 
+TEST(IsPlaintextDb, AnswersFalseForAFifoWithoutWaitingForAWriter) {
+  TempDir dir;
+  const auto fifo = dir / "memory.db";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+
+  std::promise<bool> answer;
+  auto answered = answer.get_future();
+  std::thread probe([&] { answer.set_value(is_plaintext_db(fifo)); });
+  const bool in_time = answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!in_time) {
+    // Opening the other end releases a probe stuck in its open, so a
+    // regression fails here instead of hanging the run.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  probe.join();
+  EXPECT_TRUE(in_time) << "is_plaintext_db waited for a writer";
+  EXPECT_FALSE(answered.get());
+}
+
 TEST(EncryptExisting, WritesAnEncryptedCopyAtExactlyTheTargetPath) {
   for (std::string target_name : {"memory.db.encrypting", "it's o'clock.db", "ünïcode 'quoted'.db"}) {
     TempDir dir;
@@ -61,6 +90,21 @@ TEST(EncryptExisting, WritesAnEncryptedCopyAtExactlyTheTargetPath) {
                                  [](const sqlite::Statement& row) { return row.column_text(0); });
     EXPECT_EQ(bodies.value_or(""), "first,second");
   }
+}
+
+TEST(EncryptExisting, ARelativeTargetThatReadsLikeAUriIsStillThatFile) {
+  TempDir dir;
+  const testing::WorkingFolder here(dir.path());
+  make_plaintext_db("memory.db");
+  const std::filesystem::path target = "file:memory.db?mode=memory";
+
+  ASSERT_TRUE(encrypt_existing("memory.db", target, test_key()));
+
+  ASSERT_TRUE(std::filesystem::is_regular_file(target));
+  Connection copy = *open_encrypted_existing_for_upgrade(target, test_key());
+  auto bodies = copy.query_row("SELECT group_concat(body, ',') FROM event_log",
+                               [](const sqlite::Statement& row) { return row.column_text(0); });
+  EXPECT_EQ(bodies.value_or(""), "first,second");
 }
 
 TEST(EncryptExisting, BytesOfTheTargetThatAreNotUtf8BecomeReplacementCharacters) {

@@ -106,6 +106,8 @@ TEST(CopiesWords, FindsARunOfTwentyWordsIgnoringCaseAndPunctuation) {
        "今日は晴れです今日は晴れです", false},
       {"japanese words separated by spaces count one by one", words(18) + " 会議 議事録", words(18) + " 会議 議事録", true},
       {"non-ASCII capitals lower-case too", words(19) + " ÜBER", words(19) + " über", true},
+      {"devanagari vowel signs stay inside their word", words(19, "किताब"), words(19, "किताब"), false},
+      {"thai vowel signs stay inside their word", words(19, "หนังสือ"), words(19, "หนังสือ"), false},
       {"candidate shorter than twenty words", "one two three", words(40), false},
   };
   for (const auto& c : cases) EXPECT_EQ(copies_words(c.candidate, c.source), c.copies) << c.name;

@@ -1,5 +1,6 @@
 #include "ombrix_redact/unicode.h"
 
+#include <unicode/uchar.h>
 #include <utf8proc.h>
 
 namespace ombrix_redact::unicode {
@@ -64,20 +65,13 @@ void append_utf8(std::string& out, char32_t code_point) {
 }
 
 bool is_alphabetic(char32_t code_point) {
+  // Not the letter categories alone: the Alphabetic property adds the marks
+  // that are part of letters (Devanagari and Thai vowel signs, for one), which
+  // utf8proc cannot tell from other marks.
   if (code_point > kMaxCodePoint) {
     return false;
   }
-  switch (category(code_point)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_NL:
-      return true;
-    default:
-      return false;
-  }
+  return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_ALPHABETIC) != 0;
 }
 
 bool is_numeric(char32_t code_point) {

@@ -6,7 +6,8 @@
 #include <string_view>
 
 // UTF-8 decoding and the Unicode properties the text functions of every library
-// ask about (letters, digits, white space, lower-casing), from one table source.
+// ask about (letters, digits, white space, lower-casing): utf8proc's tables, and
+// ICU's for the one property utf8proc lacks (Alphabetic).
 //
 // Invalid UTF-8 is never an error here: a byte that does not start a valid
 // sequence (a stray continuation byte, a truncated or overlong sequence, an
@@ -70,7 +71,8 @@ std::u32string code_points(std::string_view text);
 // Appends the UTF-8 encoding of a valid code point.
 void append_utf8(std::string& out, char32_t code_point);
 
-// Letters: the general categories L* and Nl.
+// Letters: the Unicode Alphabetic property (the categories L* and Nl, and the
+// marks that belong to letters, such as Devanagari and Thai vowel signs).
 bool is_alphabetic(char32_t code_point);
 // Numbers: the general categories Nd, Nl and No.
 bool is_numeric(char32_t code_point);

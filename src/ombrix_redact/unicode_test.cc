@@ -57,7 +57,8 @@ TEST(DecodeBefore, AgreesWithForwardDecoding) {
 }
 
 TEST(UnicodeProperties, ClassifyLettersDigitsAndWhiteSpace) {
-  for (const char32_t c : {U'a', U'Z', U'5', U'é', U'あ', U'ー', U'٣', U'Ⅻ', U'½'}) {
+  // The vowel signs of Devanagari and Thai are marks, yet part of the letters they follow.
+  for (const char32_t c : {U'a', U'Z', U'5', U'é', U'あ', U'ー', U'٣', U'Ⅻ', U'½', U'\u093F', U'\u0E31'}) {
     EXPECT_TRUE(is_alphanumeric(c)) << static_cast<uint32_t>(c);
   }
   for (const char32_t c : {U'-', U' ', U'。', U'\u0301', U'\u200B', kInvalidByte}) {

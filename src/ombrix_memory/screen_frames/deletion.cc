@@ -60,6 +60,13 @@ constexpr std::string_view kOcrEventOrphaned =
     "AND NOT EXISTS (SELECT 1 FROM screen_frames f WHERE f.accessibility_event_id = ?1) "
     "AND NOT EXISTS (SELECT 1 FROM screen_frames f WHERE f.screen_text_event_id = ?1))";
 
+// A copy goes with the last frame that names it, and only while the id still
+// holds a screen-text event: ids are reused, so a link that outlived its copy
+// may name whatever the user captured since.
+constexpr std::string_view kCopyOrphaned =
+    "SELECT NOT EXISTS (SELECT 1 FROM screen_frames WHERE screen_text_event_id = ?1) "
+    "AND NOT EXISTS (SELECT 1 FROM event_log WHERE id = ?1 AND source <> 'screen_text')";
+
 std::expected<void, SqliteError> delete_event(sqlite::Connection& db, int64_t event_id) {
   auto deleted = search_documents::delete_canonical_event_in(db, event_id);
   if (!deleted) return std::unexpected(deleted.error());
@@ -78,9 +85,9 @@ std::expected<std::optional<DeletedFrame>, SqliteError> delete_by_id_in(sqlite::
   if (*removed == 0) return std::optional<DeletedFrame>();
 
   if (const auto copy = (*links)->screen_text_event_id) {
-    auto shared = holds(db, "SELECT EXISTS (SELECT 1 FROM screen_frames WHERE screen_text_event_id = ?1)", *copy);
-    if (!shared) return std::unexpected(shared.error());
-    if (!*shared) {
+    auto orphaned = holds(db, kCopyOrphaned, *copy);
+    if (!orphaned) return std::unexpected(orphaned.error());
+    if (*orphaned) {
       if (auto done = delete_event(db, *copy); !done) return std::unexpected(done.error());
       deleted_copies.push_back(*copy);
     }
@@ -172,6 +179,10 @@ std::expected<AutoPurgeBatch, SqliteError> purge_auto_only_batch(sqlite::Connect
       auto existed = search_documents::delete_canonical_event_in(db, event_id);
       if (!existed) return std::unexpected(existed.error());
       if (*existed) out.deleted_events.push_back(event_id);
+      // A kept screenshot loses its copy here; its link must not outlive it.
+      auto unlinked =
+          db.execute("UPDATE screen_frames SET screen_text_event_id = NULL WHERE screen_text_event_id = ?1", event_id);
+      if (!unlinked) return std::unexpected(unlinked.error());
     }
   }
   for (auto& ocr_event : out.frame_events) {

@@ -66,7 +66,8 @@ std::expected<std::vector<std::optional<int64_t>>, sqlite::SqliteError> delete_h
 // One batch of the purge of automatically captured screens, atomic on its own:
 // up to `limit` (at least 1) frames that are not the user's own screenshots,
 // oldest first; once none is left, up to `limit` screen-text copies and
-// orphaned OCR events. An interrupted purge resumes where it stopped.
+// orphaned OCR events. A kept screenshot loses its copy too, and its link to
+// it. An interrupted purge resumes where it stopped.
 std::expected<AutoPurgeBatch, sqlite::SqliteError> purge_auto_only_batch(sqlite::Connection& db, size_t limit);
 
 }  // namespace ombrix_memory::screen_frames

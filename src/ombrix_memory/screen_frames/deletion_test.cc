@@ -160,6 +160,38 @@ TEST_F(ScreenFrameDeletion, PurgeRemovesAutomaticFramesThenLeftoverTextButNeverS
   EXPECT_TRUE(event_exists(shared_ax));
 }
 
+// Event ids are reused once the highest is deleted, so a link left pointing at
+// a purged copy would later name whatever the user captures next.
+TEST_F(ScreenFrameDeletion, APurgedCopyIsUnlinkedFromTheScreenshotThatKeepsIt) {
+  const int64_t shot_event = add_event("user_screenshot", "mine");
+  const int64_t shot = add_frame({.event_id = shot_event});
+  const int64_t copy = add_event("screen_text", "copy of the screenshot's text");
+  ASSERT_TRUE(link_screen_text(db_, shot, copy));
+
+  auto purged = purge_auto_only_batch(db_, 200);
+  ASSERT_TRUE(purged) << purged.error().to_string();
+  ASSERT_EQ(purged->deleted_events, std::vector<int64_t>{copy});
+  EXPECT_EQ(ombrix_memory::testing::scalar_int(
+                db_, "SELECT count(*) FROM screen_frames WHERE id = ?1 AND screen_text_event_id IS NULL", shot),
+            1);
+
+  const int64_t capture = add_event("capture", "what the user captures next");
+  ASSERT_EQ(capture, copy);
+  EXPECT_EQ(copies_of(delete_by_id_with_copies(db_, shot)), std::vector<int64_t>{});
+  EXPECT_TRUE(event_exists(capture));
+}
+
+// A link written before purges unlinked their copies may already name another event.
+TEST_F(ScreenFrameDeletion, AFrameDeletesOnlyAScreenTextEventAsItsCopy) {
+  const int64_t capture = add_event("capture", "the user's own capture");
+  const int64_t frame = add_frame({});
+  ASSERT_TRUE(link_screen_text(db_, frame, capture));
+
+  EXPECT_EQ(copies_of(delete_by_id_with_copies(db_, frame)), std::vector<int64_t>{});
+  EXPECT_FALSE(frame_exists(frame));
+  EXPECT_TRUE(event_exists(capture));
+}
+
 TEST_F(ScreenFrameDeletion, APurgeBatchIsAllOrNothingAndEarlierBatchesStay) {
   const int64_t own_ocr = add_event("screen_ocr", "own window");
   const int64_t own = add_frame({.event_id = own_ocr, .app = "ombrix"});

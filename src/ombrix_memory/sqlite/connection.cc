@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "ombrix_memory/sqlite/file_uri.h"
+
 namespace ombrix_memory::sqlite {
 namespace {
 
@@ -21,8 +23,11 @@ std::expected<Connection, SqliteError> Connection::open(const std::filesystem::p
   if (native.find('\0') != std::string::npos) {
     return std::unexpected(SqliteError::of(SqliteErrorKind::InvalidPath, "path contains a NUL byte"));
   }
+  // Always as a URI, with the flag that makes SQLite read it as one, so the
+  // path means the same file whatever the flags or the library's defaults.
+  const std::string uri = file_uri(native);
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(native.c_str(), &db, flags, nullptr);
+  int code = sqlite3_open_v2(uri.c_str(), &db, flags | kOpenUri, nullptr);
   if (code != SQLITE_OK) {
     SqliteError error = error_of(db, code);
     sqlite3_close_v2(db);

@@ -35,8 +35,9 @@ class Connection {
  public:
   static constexpr int kBusyTimeoutMs = 5000;
 
-  // Opens `path` with SQLite's open flags. A path with a NUL byte fails with
-  // InvalidPath before anything touches the file system.
+  // Opens the file at `path` with SQLite's open flags. A path with a NUL byte
+  // fails with InvalidPath before anything touches the file system. A path is
+  // never read as a URI, with or without kOpenUri (see file_uri).
   static std::expected<Connection, SqliteError> open(const std::filesystem::path& path, int flags);
 
   Connection(Connection&& other) noexcept;

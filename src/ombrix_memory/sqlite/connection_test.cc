@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "ombrix_memory/sqlite/row_columns.h"
 #include "ombrix_memory/testing/temp_dir.h"
+#include "ombrix_memory/testing/working_folder.h"
 
 namespace ombrix_memory::sqlite {
 namespace {
@@ -177,6 +179,40 @@ TEST_F(ConnectionTest, CompileErrorsCarryTheStatementExceptWhereItHoldsASecret) 
   auto secret = db.execute_secret_batch("SELEC 'hunter2hunter2'");
   ASSERT_FALSE(secret);
   EXPECT_EQ(secret.error().to_string().find("hunter2"), std::string::npos) << secret.error().to_string();
+}
+
+// A memory path names a file even where it reads like a URI: an in-memory
+// database or another file in its place would take every write and keep none.
+// Written with the URI flag, as the memory is opened, and read back without it.
+TEST(ConnectionOpen, APathOpensExactlyThatFileWithOrWithoutTheUriFlag) {
+  testing::TempDir dir;
+  const std::string odd_folder = "file:we?ird #folder %41 x";
+  std::filesystem::create_directory(dir / odd_folder);
+  std::filesystem::create_directory(dir / "we?ird #folder %41 x");
+  const testing::WorkingFolder here(dir.path());
+
+  const std::filesystem::path paths[] = {
+      "memory.db",
+      "file:probe.db?mode=memory",
+      "file:%41.db",
+      "file:a#b.db",
+      ":memory:",
+      std::filesystem::path(odd_folder) / "memory.db",
+      dir / "we?ird #folder %41 x" / "memory.db",
+      "/" + (dir / "double slash.db").string(),
+  };
+  for (const auto& path : paths) {
+    {
+      auto written = Connection::open(path, kOpenReadWrite | kOpenCreate | kOpenUri | kOpenNoMutex);
+      ASSERT_TRUE(written) << path << ": " << written.error().to_string();
+      ASSERT_TRUE(written->execute_batch("CREATE TABLE t (x); INSERT INTO t VALUES (42);")) << path;
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    auto reread = Connection::open(path, kOpenReadOnly);
+    ASSERT_TRUE(reread) << path;
+    auto x = reread->query_row("SELECT x FROM t", [](const Statement& row) { return row.column_int64(0); });
+    EXPECT_EQ(x.value_or(0), 42) << path;
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ TEST(QueryNormalizeWords, LowersAndKeepsOnlyAlphanumericWords) {
       {std::string("a\0b", 3), "a b"},
       {"x—y…z", "x y z"},
       {"①２", "①２"},  // other numeric characters are kept
+      {"किताब और หนังสือ!", "किताब और หนังสือ"},  // vowel signs belong to their words
   };
   for (const auto& c : cases) {
     EXPECT_EQ(normalize_words(c.text), c.expected) << c.text;
@@ -78,6 +79,7 @@ TEST(QueryAlphanumericPieces, SplitsAtEveryOtherCharacter) {
       {"Alice's deck", {"Alice", "s", "deck"}},
       {"  iPhone,NASA  ", {"iPhone", "NASA"}},
       {"会議、東京", {"会議", "東京"}},
+      {"किताब, หนังสือ", {"किताब", "หนังสือ"}},
       {"a\xff" "b", {"a", "b"}},
   };
   for (const auto& c : cases) {

@@ -35,6 +35,7 @@ TEST(TermsQueryConcepts, FindsWordsShortWordsAndCjkUnits) {
       {"yesterday's meeting recently", {word("meeting", "meeting")}},
       {"ＭＥＥＴＩＮＧ ｗｉｔｈ ＡＩ", {word("MEETING", "meeting"), short_word("AI", "ai")}},
       {"Café ΟΔΟΣ Москва", {word("Café", "café"), word("ΟΔΟΣ", "οδος"), word("Москва", "москва")}},
+      {"किताब หนังสือ", {word("किताब", "किताब"), word("หนังสือ", "หนังสือ")}},
       {"東京の大学", {cjk("東京", {"東京"}, {}), cjk("大学", {"大学"}, {})}},
       {"会議室", {cjk("会議室", {"会議", "議室"}, "会議室")}},
       {"人工智能", {cjk("人工智能", {"人工", "工智", "智能"}, "人工智能")}},
