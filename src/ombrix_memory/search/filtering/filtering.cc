@@ -46,8 +46,13 @@ bool contains_any(std::string_view text, std::initializer_list<std::string_view>
 bool in_day_range(const std::optional<int64_t>& days) { return days && *days >= 1 && *days <= kMaxDays; }
 
 // Weeks, months and years, measured back from today's local midnight.
-std::optional<TimeWindow> calendar_window(std::string_view text, int64_t now_ms, int64_t today) {
-  const CivilDate date = civil_from_days(floor_div(today + kDayMs / 2, kDayMs));
+std::optional<TimeWindow> calendar_window(std::string_view text, int64_t now_ms, int64_t today,
+                                         int32_t utc_offset_secs) {
+  // Today's date is the local date of its midnight. No fixed shift of the UTC
+  // instant can stand in for the offset: local midnights span 26 hours of UTC
+  // (UTC-12 to UTC+14), so at one end or the other any shift lands on the
+  // neighbouring date.
+  const CivilDate date = civil_from_days(floor_div(today + int64_t{utc_offset_secs} * 1000, kDayMs));
   const int64_t monday = today - date.weekday * kDayMs;
   const int64_t month_start = today - (date.day - 1) * kDayMs;
   const int64_t year_start = today - date.day_of_year * kDayMs;
@@ -69,7 +74,7 @@ std::optional<TimeWindow> calendar_window(std::string_view text, int64_t now_ms,
 }  // namespace
 
 std::optional<TimeWindow> query_time_window(std::string_view query, int64_t now_ms, int64_t yesterday_start_ms,
-                                            int64_t today_start_ms) {
+                                            int64_t today_start_ms, int32_t utc_offset_secs) {
   const std::string text = terms::normalize(query);
   const int64_t yesterday = yesterday_start_ms;
   const int64_t today = today_start_ms;
@@ -91,7 +96,7 @@ std::optional<TimeWindow> query_time_window(std::string_view query, int64_t now_
       contains_any(text, {"this morning", "earlier today", "今日", "本日", "今朝", "きょう"})) {
     return TimeWindow{today, now_ms};
   }
-  return calendar_window(text, now_ms, today);
+  return calendar_window(text, now_ms, today, utc_offset_secs);
 }
 
 bool query_asks_about_screen(std::string_view query) {
@@ -100,9 +105,9 @@ bool query_asks_about_screen(std::string_view query) {
 }
 
 bool query_wants_visual_recall(std::string_view query, int64_t now_ms, int64_t yesterday_start_ms,
-                               int64_t today_start_ms) {
+                               int64_t today_start_ms, int32_t utc_offset_secs) {
   if (query_asks_about_screen(query)) return true;
-  if (!query_time_window(query, now_ms, yesterday_start_ms, today_start_ms)) return false;
+  if (!query_time_window(query, now_ms, yesterday_start_ms, today_start_ms, utc_offset_secs)) return false;
   return has_word(ascii_lower(query), {"screen", "window", "see", "look", "show", "display", "app"});
 }
 
