@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "ombrix_memory/search/filtering/calendar.h"
 #include "ombrix_memory/search/filtering/counts.h"
 
 namespace ombrix_memory::search::filtering {
+
+// Readable failures: the two instants rather than raw bytes.
+void PrintTo(const TimeWindow& window, std::ostream* out) {
+  *out << "[" << window.start_ms << ", " << window.end_ms << ")";
+}
+
 namespace {
 
 constexpr int64_t D = 86'400'000;
@@ -85,7 +92,6 @@ TEST(QueryTimeWindow, ReadsWeeksMonthsAndYears) {
       {"先々週", {monday - 14 * D, monday - 7 * D}},
       {"last week", {monday - 7 * D, monday}},
       {"先週の会議", {monday - 7 * D, monday}},
-      {"this weekend", {monday, kNow}},
       {"last month", {december - 30 * D, december}},
       {"今月", {december, kNow}},
       {"last year", {january - 365 * D, january}},
@@ -101,6 +107,41 @@ TEST(QueryTimeWindow, ReadsWeeksMonthsAndYears) {
   EXPECT_EQ(window("previous month", march_2025), (TimeWindow{march_2025 - 9 * D - 28 * D, march_2025 - 9 * D}));
   EXPECT_EQ(window("last year", march_2025), (TimeWindow{march_2025 - 68 * D - 366 * D, march_2025 - 68 * D}));
   EXPECT_EQ(window("today", T, T), (TimeWindow{T, T}));
+}
+
+// An English phrase inside a longer word is not the phrase: "last weekend" is
+// not last week. Japanese is written without spaces, so its phrases match
+// anywhere, and 先週末 (last weekend) still reads as last week.
+TEST(QueryTimeWindow, EnglishPhrasesMatchWholeWordsOnly) {
+  const int64_t monday = T - 3 * D;
+  const int64_t december = T - 16 * D;
+  const struct {
+    std::string query;
+    std::optional<TimeWindow> expected;
+  } cases[] = {
+      {"what did I do last weekend", std::nullopt},
+      {"plans for this weekend", std::nullopt},
+      {"the weekly review of the previous weekend", std::nullopt},
+      {"this weekly report", std::nullopt},
+      {"last monthly close", std::nullopt},
+      {"this yearbook", std::nullopt},
+      {"the blast 3 days ago", TimeWindow{T - 3 * D, T - 2 * D}},
+      {"blast 3 days", std::nullopt},
+      {"past 2 dayshifts", std::nullopt},
+      {"2 days agone", std::nullopt},
+      {"hosted today", TimeWindow{T, kNow}},
+      {"the earlier todays", std::nullopt},
+      {"this morningstar", std::nullopt},
+      {"last week's notes", TimeWindow{monday - 7 * D, monday}},
+      {"(last week)", TimeWindow{monday - 7 * D, monday}},
+      {"LAST MONTH", TimeWindow{december - 30 * D, december}},
+      {"in the last 3 days.", TimeWindow{kNow - 3 * D, kNow}},
+      {"last weekend, or last week", TimeWindow{monday - 7 * D, monday}},
+      {"先週末の予定", TimeWindow{monday - 7 * D, monday}},
+      {"今週末", TimeWindow{monday, kNow}},
+      {"abc先週", TimeWindow{monday - 7 * D, monday}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window(c.query), c.expected) << c.query;
 }
 
 // Local midnights span 26 hours of UTC: 00:00 on Monday 14 December in
@@ -167,6 +208,7 @@ TEST(VisualRecall, ScreenCuesAndScreenWordsWithATime) {
   EXPECT_TRUE(query_wants_visual_recall("show me the app I used yesterday", kNow, Y, T, kTokyoOffsetSecs));
   EXPECT_FALSE(query_wants_visual_recall("show me the app", kNow, Y, T, kTokyoOffsetSecs));
   EXPECT_FALSE(query_wants_visual_recall("the apps I used yesterday", kNow, Y, T, kTokyoOffsetSecs));
+  EXPECT_FALSE(query_wants_visual_recall("show me the app I used last weekend", kNow, Y, T, kTokyoOffsetSecs));
   EXPECT_TRUE(query_asks_about_screen("I was LOOKING AT a chart"));
   EXPECT_FALSE(query_asks_about_screen("onscreen"));
 }
