@@ -2,10 +2,12 @@
 // log's tables and triggers, and into the gram index as the write path puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ombrix_memory/search/events.h"
@@ -101,6 +103,19 @@ TEST_F(EventSearch, TwoCharacterWordsComeFromTheGramIndexOnly) {
   run(db_, "DROP TABLE event_grams_fts");
   EXPECT_TRUE(ids("Q3").empty());
   EXPECT_EQ(ids("finance"), (std::vector<int64_t>{q3}));
+}
+
+// Greek ends a word with ς in lower case and Σ in capitals; a query written
+// either way finds the text written the other way.
+TEST_F(EventSearch, GreekWordsMatchWhicheverSigmaEndsThem) {
+  const int64_t capitals = add("ΟΔΟΣ ΠΑΝΕΠΙΣΤΗΜΙΟΥ 12");
+  const int64_t small = add("συνάντηση στην οδος Σταδίου", "Οδος");
+  add("οδοντίατρος");
+  for (const std::string_view query : {"ΟΔΟΣ", "οδος", "Οδος", "οδοσ"}) {
+    std::vector<int64_t> found = ids(query);
+    std::ranges::sort(found);
+    EXPECT_EQ(found, (std::vector<int64_t>{capitals, small})) << query;
+  }
 }
 
 TEST_F(EventSearch, ConceptsThatMatchNothingDoNotEmptyTheResult) {

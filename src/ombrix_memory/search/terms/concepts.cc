@@ -27,7 +27,7 @@ void add_words(std::vector<Concept>& concepts, const std::vector<ScriptRun>& run
     if (run.script != Script::Word) {
       continue;
     }
-    std::string lower = lowercase(run.text);
+    std::string lower = normalize(run.text);
     const size_t length = char_count(run.text);
     if (length > kShortLength && !is_query_stopword(lower) && !is_query_time_word(lower)) {
       add(concepts, {.label = run.text, .grams = {}, .word = std::move(lower), .short_word = false, .cjk = false});
@@ -44,7 +44,7 @@ Concept cjk_concept(const CjkUnit& unit, std::string lower_base) {
   Concept concept_of_unit{.label = unit.surface, .grams = {}, .word = {}, .short_word = false, .cjk = true};
   const bool short_unit = char_count(lower_base) == kShortLength;
   if (unit.script == Script::Han) {
-    std::string lower_surface = lowercase(unit.surface);
+    std::string lower_surface = normalize(unit.surface);
     if (short_unit) {
       if (char_count(lower_surface) > kShortLength) {
         concept_of_unit.word = std::move(lower_surface);
@@ -64,7 +64,7 @@ Concept cjk_concept(const CjkUnit& unit, std::string lower_base) {
 
 void add_cjk(std::vector<Concept>& concepts, const std::vector<CjkUnit>& units) {
   for (const CjkUnit& unit : units) {
-    std::string lower_base = lowercase(unit.base);
+    std::string lower_base = normalize(unit.base);
     if (unit.script == Script::Hiragana || char_count(lower_base) < kShortLength || is_cjk_filler(lower_base)) {
       continue;
     }
@@ -75,7 +75,7 @@ void add_cjk(std::vector<Concept>& concepts, const std::vector<CjkUnit>& units) 
 // A query written only in hiragana still searches, by its longer words.
 void add_hiragana(std::vector<Concept>& concepts, const std::vector<CjkUnit>& units) {
   for (const CjkUnit& unit : units) {
-    std::string lower_base = lowercase(unit.base);
+    std::string lower_base = normalize(unit.base);
     if (unit.script == Script::Hiragana && char_count(lower_base) > kShortLength) {
       add(concepts, {.label = unit.base, .grams = {}, .word = std::move(lower_base), .short_word = false, .cjk = true});
     }

@@ -13,7 +13,7 @@ struct Concept {
   std::string label{};
   // Gram terms searched in the gram index; MatchText checks them as a set.
   std::vector<std::string> grams{};
-  // Lower case; searched as one quoted full-text phrase and counted in texts.
+  // In normalize's form; searched as one quoted full-text phrase and counted in texts.
   std::optional<std::string> word{};
   // A two-character word: counts need word boundaries, no gram-set fallback.
   bool short_word = false;

@@ -34,7 +34,8 @@ TEST(TermsQueryConcepts, FindsWordsShortWordsAndCjkUnits) {
       {"budget 2024 x", {word("budget", "budget"), word("2024", "2024")}},
       {"yesterday's meeting recently", {word("meeting", "meeting")}},
       {"ＭＥＥＴＩＮＧ ｗｉｔｈ ＡＩ", {word("MEETING", "meeting"), short_word("AI", "ai")}},
-      {"Café ΟΔΟΣ Москва", {word("Café", "café"), word("ΟΔΟΣ", "οδος"), word("Москва", "москва")}},
+      {"Café ΟΔΟΣ Москва", {word("Café", "café"), word("ΟΔΟΣ", "οδοσ"), word("Москва", "москва")}},
+      {"ΟΔΟΣ οδος Οδοσ", {word("ΟΔΟΣ", "οδοσ")}},  // either sigma: the same word, compared as documents are
       {"東京の大学", {cjk("東京", {"東京"}, {}), cjk("大学", {"大学"}, {})}},
       {"会議室", {cjk("会議室", {"会議", "議室"}, "会議室")}},
       {"人工智能", {cjk("人工智能", {"人工", "工智", "智能"}, "人工智能")}},
