@@ -30,6 +30,17 @@ bool same_concept(const Concept& a, const Concept& b);
 // Most concepts one query yields.
 inline constexpr size_t kMaxConcepts = 24;
 
+// Most characters of the query one concept covers: a longer run (or CJK unit)
+// is searched by its beginning. This caps the grams a query uses at 127 a
+// concept, each gram one more phrase ANDed into the gram index's full-text
+// expression, whose cost grows with the square of their number (16,000 take
+// half a second, a megabyte of pasted Chinese minutes, all in one statement
+// that nothing cancels), and likewise bounds the trigram phrase of the word.
+// No typed question holds so long a run: CJK sentences break at punctuation
+// or kana well before, and the longest Latin tokens people search for (a
+// SHA-512 in hex) fit, so questions keep exactly the concepts they had.
+inline constexpr size_t kMaxConceptChars = 128;
+
 // The concepts of `query` in the order found, without repeats: words of three
 // or more characters that are not stopwords or time words, two-character words
 // with a letter, then CJK units; hiragana-only words only when nothing else was
