@@ -22,6 +22,7 @@
 #include "ombrix_memory/search/grams/event_grams.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_redact/unicode.h"
 
 namespace {
 
@@ -202,6 +203,23 @@ void search_arguments(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_LexicalEventSearch)->Apply(search_arguments);
 BENCHMARK(BM_Fts5Bm25)->Apply(search_arguments);
+
+// A question pasted as one unbroken run of Chinese, 4 KiB to 1 MiB: its concept
+// covers only the run's beginning, so the index work stays the same as the run
+// grows and only reading the text itself takes longer.
+void BM_PastedCjkRun(benchmark::State& state) {
+  Connection& db = memory(100'000);
+  std::string query;
+  for (size_t i = 0; query.size() < static_cast<size_t>(state.range(0)); ++i) {
+    ombrix_redact::unicode::append_utf8(query, U'一' + static_cast<char32_t>(i * 7'919 % 20'000));
+  }
+  state.SetLabel(std::to_string(query.size() / 1'024) + " KiB");
+  measure(state, [&] {
+    auto result = events::search_events_inner(db, query, std::nullopt, 20, std::nullopt, kGoOn);
+    if (!result) state.SkipWithError(result.error().to_string().c_str());
+  });
+}
+BENCHMARK(BM_PastedCjkRun)->Arg(1 << 12)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // Gram rows written per second: an event's grams computed and replaced, inside
 // one transaction that is rolled back so the memory stays as built.

@@ -2,10 +2,12 @@
 // log's tables and triggers, and into the gram index as the write path puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ombrix_memory/search/events.h"
@@ -13,6 +15,7 @@
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
+#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::search::events {
 namespace {
@@ -101,6 +104,40 @@ TEST_F(EventSearch, TwoCharacterWordsComeFromTheGramIndexOnly) {
   run(db_, "DROP TABLE event_grams_fts");
   EXPECT_TRUE(ids("Q3").empty());
   EXPECT_EQ(ids("finance"), (std::vector<int64_t>{q3}));
+}
+
+// Greek ends a word with ς in lower case and Σ in capitals; a query written
+// either way finds the text written the other way.
+TEST_F(EventSearch, GreekWordsMatchWhicheverSigmaEndsThem) {
+  const int64_t capitals = add("ΟΔΟΣ ΠΑΝΕΠΙΣΤΗΜΙΟΥ 12");
+  const int64_t small = add("συνάντηση στην οδος Σταδίου", "Οδος");
+  add("οδοντίατρος");
+  for (const std::string_view query : {"ΟΔΟΣ", "οδος", "Οδος", "οδοσ"}) {
+    std::vector<int64_t> found = ids(query);
+    std::ranges::sort(found);
+    EXPECT_EQ(found, (std::vector<int64_t>{capitals, small})) << query;
+  }
+}
+
+// A megabyte of Chinese pasted as one unbroken run makes one concept that
+// covers only the run's beginning, so every index statement stays small and
+// the search ends, finding the text that starts the same way.
+TEST_F(EventSearch, AMegabyteOfUnbrokenCjkTextIsSearchedByItsBeginning) {
+  std::u32string run;  // no character repeats within 20,000, so every gram is new
+  while (run.size() * 3 < size_t{1} << 20) run.push_back(U'一' + static_cast<char32_t>(run.size() * 7'919 % 20'000));
+  const auto text = [&](size_t from, size_t count) {
+    std::string out;
+    for (size_t i = from; i < from + count; ++i) ombrix_redact::unicode::append_utf8(out, run[i]);
+    return out;
+  };
+  const int64_t beginning = add("引用：" + text(0, 300));
+  add(text(1'000, 300));  // the same run further on
+  std::string query;
+  for (const char32_t c : run) ombrix_redact::unicode::append_utf8(query, c);
+  const EventSearchResult result = search(query);
+  ASSERT_EQ(result.hits.size(), 1u);
+  EXPECT_EQ(result.hits[0].event_id, beginning);
+  EXPECT_TRUE(result.complete);
 }
 
 TEST_F(EventSearch, ConceptsThatMatchNothingDoNotEmptyTheResult) {

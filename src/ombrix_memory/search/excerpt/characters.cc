@@ -18,10 +18,15 @@ char32_t fold_width(char32_t c) {
   return folded.size() == 1 ? folded[0] : c;
 }
 
+// Query words compare in normalize's form, where the final sigma is σ.
+constexpr char32_t kFinalSigma = 0x03C2;
+constexpr char32_t kSmallSigma = 0x03C3;
+
 char32_t fold_case(char32_t c) {
   if (c < 0xC0) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
   if (c <= 0xDE) return c == 0xD7 ? c : c + 32;
   if (c < 0x100) return c;
+  if (c == kFinalSigma) return kSmallSigma;
   const unicode::LowerCase lower = unicode::lower_full(c);
   return lower.size == 1 ? lower.code_points[0] : c;
 }

@@ -17,7 +17,7 @@ struct Characters {
 };
 
 // The case-folded copy excerpts match on: one character for each character of
-// `text`, so positions carry over.
+// `text`, so positions carry over; like normalize, it writes ς as σ.
 std::u32string fold(std::u32string_view text);
 
 }  // namespace ombrix_memory::search::excerpt

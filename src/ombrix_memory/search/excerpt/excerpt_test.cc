@@ -68,6 +68,26 @@ TEST(ExcerptSpan, FoldsFullWidthAndCase) {
   EXPECT_TRUE(span(code_points(filler(3) + "ÉCOLE " + filler(3)), "école", 30, 10).matched);
 }
 
+// A Greek word ending in sigma is written with ς or σ; a query in either case
+// must find the place of the other.
+TEST(ExcerptSpan, FindsAGreekWordWhicheverSigmaEndsIt) {
+  const struct {
+    std::string word_in_text;
+    std::string query;
+  } cases[] = {
+      {"ΟΔΟΣ", "οδος"},
+      {"ΟΔΟΣ", "ΟΔΟΣ"},
+      {"οδος", "ΟΔΟΣ"},
+      {"Οδος", "οδοσ"},
+  };
+  for (const auto& c : cases) {
+    const std::u32string chars = code_points(filler(6) + c.word_in_text + " ΠΑΝΕΠΙΣΤΗΜΙΟΥ 12 " + filler(6));
+    const ExcerptSpan cut = span(chars, c.query, 30, 10);
+    EXPECT_TRUE(cut.matched) << c.word_in_text << " / " << c.query;
+    EXPECT_EQ(cut.start, filler(6).size() - 10) << c.word_in_text << " / " << c.query;
+  }
+}
+
 TEST(FindAll, WholeWordsAndCjkBoundaries) {
   EXPECT_EQ(find_all(U"q3 q3x xq3 q3", U"q3", true), (std::vector<size_t>{0, 11}));
   EXPECT_EQ(find_all(U"会議q3の", U"q3", true), (std::vector<size_t>{2}));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ombrix_memory/search/filtering/words.h"
 #include "ombrix_memory/search/terms/dates.h"
 
 namespace ombrix_memory::search::filtering {
@@ -19,10 +20,12 @@ std::optional<int64_t> kanji_digit(char32_t c) {
 
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-// Occurrences of `marker` in `text`, left to right, not overlapping.
+// Occurrences of `marker` in `text`, left to right, not overlapping, leaving
+// out those inside a longer word ("blast 3 days" holds no "last ").
 template <class Visit>
 std::optional<int64_t> each_occurrence(std::u32string_view text, std::u32string_view marker, Visit visit) {
   for (size_t at = text.find(marker); at != std::u32string_view::npos; at = text.find(marker, at + marker.size())) {
+    if (!stands_alone(text, at, marker.size())) continue;
     if (std::optional<int64_t> found = visit(at)) return found;
   }
   return std::nullopt;
@@ -76,7 +79,9 @@ std::optional<int64_t> count_after(std::u32string_view text, std::initializer_li
       while (end < text.size() && terms::is_numeral(text[end])) ++end;
       if (end == start) return std::nullopt;
       const std::u32string_view rest = text.substr(end);
-      if (std::ranges::none_of(units, [&](std::u32string_view unit) { return rest.starts_with(unit); })) {
+      if (std::ranges::none_of(units, [&](std::u32string_view unit) {
+            return rest.starts_with(unit) && stands_alone(text, end, unit.size());
+          })) {
         return std::nullopt;
       }
       return parse_number(text.substr(start, end - start));

@@ -6,6 +6,8 @@
 #include <string_view>
 
 // Day counts written next to a marker: 3日前, 三日前, 3 days ago, 過去7日, last 3 days.
+// English markers and units count only as whole words (stands_alone), so
+// "blast 3 days" names no count.
 namespace ombrix_memory::search::filtering {
 
 // The value of a run of numeral characters: up to four ASCII digits, or a

@@ -3,20 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "ombrix_memory/search/filtering/calendar.h"
 #include "ombrix_memory/search/filtering/counts.h"
 
 namespace ombrix_memory::search::filtering {
+
+// Readable failures: the two instants rather than raw bytes.
+void PrintTo(const TimeWindow& window, std::ostream* out) {
+  *out << "[" << window.start_ms << ", " << window.end_ms << ")";
+}
+
 namespace {
 
 constexpr int64_t D = 86'400'000;
 
 // Local midnights in Tokyo (UTC+9) are 15:00 UTC of the day before; the
 // calendar date must still come out as the local one.
-constexpr int64_t kTokyoOffset = 9 * 3'600'000;
-constexpr int64_t midnight(int64_t days_since_epoch) { return days_since_epoch * D - kTokyoOffset; }
+constexpr int32_t kTokyoOffsetSecs = 9 * 3'600;
+constexpr int64_t midnight(int64_t days_since_epoch) { return days_since_epoch * D - kTokyoOffsetSecs * 1'000; }
 
 // Thursday 2026-12-17, 10:00 local.
 constexpr int64_t T = midnight(20804);
@@ -24,7 +31,7 @@ constexpr int64_t Y = T - D;
 constexpr int64_t kNow = T + 10 * 3'600'000;
 
 std::optional<TimeWindow> window(const std::string& query, int64_t today = T, int64_t now = kNow) {
-  return query_time_window(query, now, today - D, today);
+  return query_time_window(query, now, today - D, today, kTokyoOffsetSecs);
 }
 
 TEST(QueryTimeWindow, ReadsDayPhrases) {
@@ -85,7 +92,6 @@ TEST(QueryTimeWindow, ReadsWeeksMonthsAndYears) {
       {"先々週", {monday - 14 * D, monday - 7 * D}},
       {"last week", {monday - 7 * D, monday}},
       {"先週の会議", {monday - 7 * D, monday}},
-      {"this weekend", {monday, kNow}},
       {"last month", {december - 30 * D, december}},
       {"今月", {december, kNow}},
       {"last year", {january - 365 * D, january}},
@@ -101,6 +107,79 @@ TEST(QueryTimeWindow, ReadsWeeksMonthsAndYears) {
   EXPECT_EQ(window("previous month", march_2025), (TimeWindow{march_2025 - 9 * D - 28 * D, march_2025 - 9 * D}));
   EXPECT_EQ(window("last year", march_2025), (TimeWindow{march_2025 - 68 * D - 366 * D, march_2025 - 68 * D}));
   EXPECT_EQ(window("today", T, T), (TimeWindow{T, T}));
+}
+
+// An English phrase inside a longer word is not the phrase: "last weekend" is
+// not last week. Japanese is written without spaces, so its phrases match
+// anywhere, and 先週末 (last weekend) still reads as last week.
+TEST(QueryTimeWindow, EnglishPhrasesMatchWholeWordsOnly) {
+  const int64_t monday = T - 3 * D;
+  const int64_t december = T - 16 * D;
+  const struct {
+    std::string query;
+    std::optional<TimeWindow> expected;
+  } cases[] = {
+      {"what did I do last weekend", std::nullopt},
+      {"plans for this weekend", std::nullopt},
+      {"the weekly review of the previous weekend", std::nullopt},
+      {"this weekly report", std::nullopt},
+      {"last monthly close", std::nullopt},
+      {"this yearbook", std::nullopt},
+      {"the blast 3 days ago", TimeWindow{T - 3 * D, T - 2 * D}},
+      {"blast 3 days", std::nullopt},
+      {"past 2 dayshifts", std::nullopt},
+      {"2 days agone", std::nullopt},
+      {"hosted today", TimeWindow{T, kNow}},
+      {"the earlier todays", std::nullopt},
+      {"this morningstar", std::nullopt},
+      {"last week's notes", TimeWindow{monday - 7 * D, monday}},
+      {"(last week)", TimeWindow{monday - 7 * D, monday}},
+      {"LAST MONTH", TimeWindow{december - 30 * D, december}},
+      {"in the last 3 days.", TimeWindow{kNow - 3 * D, kNow}},
+      {"last weekend, or last week", TimeWindow{monday - 7 * D, monday}},
+      {"先週末の予定", TimeWindow{monday - 7 * D, monday}},
+      {"今週末", TimeWindow{monday, kNow}},
+      {"abc先週", TimeWindow{monday - 7 * D, monday}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window(c.query), c.expected) << c.query;
+}
+
+// Local midnights span 26 hours of UTC: 00:00 on Monday 14 December in
+// Auckland's summer (UTC+13) is 11:00 UTC on Sunday the 13th, and at UTC-12 it
+// is 12:00 UTC on the Monday itself. Whatever the offset, every window must
+// start on the local midnight the local calendar names.
+TEST(QueryTimeWindow, CalendarWindowsFollowTheLocalDateAtEveryOffset) {
+  const struct {
+    std::string name;
+    int64_t days_since_epoch;
+    int64_t days_since_monday;
+    int64_t days_since_first_of_month;
+    int64_t previous_month_days;
+    int64_t days_since_new_year;
+  } dates[] = {
+      {"Monday 2026-12-14", 20801, 0, 13, 30, 347},
+      {"Friday 2027-01-01", 20819, 4, 0, 31, 0},
+      {"Wednesday 2028-03-01", 21244, 2, 0, 29, 60},  // after a leap February
+  };
+  for (const auto& date : dates) {
+    for (int32_t hours = -12; hours <= 14; ++hours) {
+      const int64_t today = date.days_since_epoch * D - int64_t{hours} * 3'600'000;
+      const int64_t now = today + 1;
+      const auto at = [&](const std::string& query) {
+        return query_time_window(query, now, today - D, today, hours * 3'600);
+      };
+      SCOPED_TRACE(date.name + " at UTC" + (hours < 0 ? "" : "+") + std::to_string(hours));
+      const int64_t monday = today - date.days_since_monday * D;
+      const int64_t month = today - date.days_since_first_of_month * D;
+      const int64_t new_year = today - date.days_since_new_year * D;
+      EXPECT_EQ(at("this week"), (TimeWindow{monday, now}));
+      EXPECT_EQ(at("last week"), (TimeWindow{monday - 7 * D, monday}));
+      EXPECT_EQ(at("this month"), (TimeWindow{month, now}));
+      EXPECT_EQ(at("last month"), (TimeWindow{month - date.previous_month_days * D, month}));
+      EXPECT_EQ(at("this year"), (TimeWindow{new_year, now}));
+      EXPECT_EQ(at("last year"), (TimeWindow{new_year - 365 * D, new_year}));
+    }
+  }
 }
 
 TEST(CivilFromDays, KnownDates) {
@@ -125,10 +204,11 @@ TEST(ParseNumber, DigitsAndKanji) {
 }
 
 TEST(VisualRecall, ScreenCuesAndScreenWordsWithATime) {
-  EXPECT_TRUE(query_wants_visual_recall("What was on my screen", kNow, Y, T));
-  EXPECT_TRUE(query_wants_visual_recall("show me the app I used yesterday", kNow, Y, T));
-  EXPECT_FALSE(query_wants_visual_recall("show me the app", kNow, Y, T));
-  EXPECT_FALSE(query_wants_visual_recall("the apps I used yesterday", kNow, Y, T));
+  EXPECT_TRUE(query_wants_visual_recall("What was on my screen", kNow, Y, T, kTokyoOffsetSecs));
+  EXPECT_TRUE(query_wants_visual_recall("show me the app I used yesterday", kNow, Y, T, kTokyoOffsetSecs));
+  EXPECT_FALSE(query_wants_visual_recall("show me the app", kNow, Y, T, kTokyoOffsetSecs));
+  EXPECT_FALSE(query_wants_visual_recall("the apps I used yesterday", kNow, Y, T, kTokyoOffsetSecs));
+  EXPECT_FALSE(query_wants_visual_recall("show me the app I used last weekend", kNow, Y, T, kTokyoOffsetSecs));
   EXPECT_TRUE(query_asks_about_screen("I was LOOKING AT a chart"));
   EXPECT_FALSE(query_asks_about_screen("onscreen"));
 }

@@ -78,9 +78,10 @@ std::string join(const std::vector<std::string>& words) {
 }  // namespace
 
 MemoryQueryPlan plan_memory_query(std::string_view query, int64_t now_ms, int64_t previous_day_start_ms,
-                                  int64_t day_start_ms) {
+                                  int64_t day_start_ms, int32_t utc_offset_secs) {
   MemoryQueryPlan plan;
-  if (const auto window = filtering::query_time_window(query, now_ms, previous_day_start_ms, day_start_ms)) {
+  if (const auto window =
+          filtering::query_time_window(query, now_ms, previous_day_start_ms, day_start_ms, utc_offset_secs)) {
     plan.since_ms = window->start_ms;
     plan.until_ms = window->end_ms;
   }

@@ -45,8 +45,9 @@ struct MemoryQueryPlan {
   bool operator==(const MemoryQueryPlan&) const = default;
 };
 
-// The plan of `query`. Never fails: text that yields nothing gives an empty plan.
+// The plan of `query`. Never fails: text that yields nothing gives an empty
+// plan. The instants and offset are those of filtering::query_time_window.
 MemoryQueryPlan plan_memory_query(std::string_view query, int64_t now_ms, int64_t previous_day_start_ms,
-                                  int64_t day_start_ms);
+                                  int64_t day_start_ms, int32_t utc_offset_secs);
 
 }  // namespace ombrix_memory::search::query

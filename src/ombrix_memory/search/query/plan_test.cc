@@ -29,10 +29,13 @@ constexpr int64_t kNow = 1'766'000'000'000;
 constexpr int64_t kYesterday = 1'765'900'000'000;
 constexpr int64_t kToday = 1'765'990'000'000;
 constexpr int64_t kDay = 86'400'000;
-// kToday falls on a Thursday, so last week began ten days before it.
+// At UTC+9 kToday falls on a Thursday, so last week began ten days before it.
+constexpr int32_t kOffsetSecs = 9 * 3'600;
 constexpr int64_t kLastWeekStart = kToday - 10 * kDay;
 
-MemoryQueryPlan plan(std::string_view query) { return plan_memory_query(query, kNow, kYesterday, kToday); }
+MemoryQueryPlan plan(std::string_view query) {
+  return plan_memory_query(query, kNow, kYesterday, kToday, kOffsetSecs);
+}
 
 QueryAnchor quoted(std::string text) { return {.text = std::move(text), .quoted = true}; }
 QueryAnchor name(std::string text) { return {.text = std::move(text), .quoted = false}; }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ombrix_memory/search/terms/grams.h"
+#include "ombrix_redact/unicode.h"
+
 namespace ombrix_memory::search::terms {
 namespace {
 
@@ -34,7 +37,8 @@ TEST(TermsQueryConcepts, FindsWordsShortWordsAndCjkUnits) {
       {"budget 2024 x", {word("budget", "budget"), word("2024", "2024")}},
       {"yesterday's meeting recently", {word("meeting", "meeting")}},
       {"ＭＥＥＴＩＮＧ ｗｉｔｈ ＡＩ", {word("MEETING", "meeting"), short_word("AI", "ai")}},
-      {"Café ΟΔΟΣ Москва", {word("Café", "café"), word("ΟΔΟΣ", "οδος"), word("Москва", "москва")}},
+      {"Café ΟΔΟΣ Москва", {word("Café", "café"), word("ΟΔΟΣ", "οδοσ"), word("Москва", "москва")}},
+      {"ΟΔΟΣ οδος Οδοσ", {word("ΟΔΟΣ", "οδοσ")}},  // either sigma: the same word, compared as documents are
       {"किताब หนังสือ", {word("किताब", "किताब"), word("หนังสือ", "หนังสือ")}},
       {"東京の大学", {cjk("東京", {"東京"}, {}), cjk("大学", {"大学"}, {})}},
       {"会議室", {cjk("会議室", {"会議", "議室"}, "会議室")}},
@@ -93,6 +97,38 @@ TEST(TermsQueryConcepts, RepeatsAreSkippedAndTheListStopsAt24) {
   // Same grams and word make the same concept whatever the label.
   EXPECT_EQ(query_concepts("Meeting MEETING meeting ＡＩ ai"),
             (std::vector<Concept>{word("Meeting", "meeting"), short_word("AI", "ai")}));
+}
+
+// `count` characters counting up from `first`, `cycle` different ones in turn.
+std::string run_of(char32_t first, size_t cycle, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) ombrix_redact::unicode::append_utf8(out, first + static_cast<char32_t>(i % cycle));
+  return out;
+}
+
+// Pasted text can hold one unbroken run of any length; its concept covers only
+// the first kMaxConceptChars characters, which bounds its grams and its word.
+TEST(TermsQueryConcepts, LongRunsAreSearchedByTheirBeginning) {
+  const std::string han = run_of(U'一', 1'000, kMaxConceptChars);
+  const std::string katakana = run_of(U'ア', 40, kMaxConceptChars);
+  const std::string latin(kMaxConceptChars, 'x');
+  const struct {
+    std::string query;
+    std::vector<Concept> expected;
+  } cases[] = {
+      {han, {cjk(han, bigrams(han), han)}},
+      {run_of(U'一', 1'000, 3 * kMaxConceptChars), {cjk(han, bigrams(han), han)}},
+      // Okurigana join two runs into one unit, whose base and surface are each cut.
+      {run_of(U'一', 1'000, 100) + "り" + run_of(U'一' + 100, 1'000, 100),
+       {cjk(run_of(U'一', 1'000, 100) + "り" + run_of(U'一' + 100, 1'000, kMaxConceptChars - 101), bigrams(han),
+            run_of(U'一', 1'000, 100) + "り" + run_of(U'一' + 100, 1'000, kMaxConceptChars - 101))}},
+      {run_of(U'ア', 40, 3 * kMaxConceptChars), {cjk(katakana, {}, katakana)}},
+      {std::string(3 * kMaxConceptChars, 'x'), {word(latin, latin)}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(query_concepts(c.query), c.expected) << c.query.size() << " bytes";
+  }
+  EXPECT_EQ(bigrams(han).size(), kMaxConceptChars - 1);
 }
 
 TEST(TermsSameConcept, ComparesGramsAndWordOnly) {

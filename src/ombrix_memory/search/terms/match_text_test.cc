@@ -32,6 +32,10 @@ TEST(TermsMatchTextFrequency, CountsTitleTwiceAndFallsBackToGrams) {
       {"", "nothing here", only_word("meeting"), 0},
       {"", "Café au lait", only_word("café"), 1},
       {"", "cafe au lait", only_word("café"), 0},  // diacritics are kept
+      // A word ending in sigma matches whichever sigma either side wrote.
+      {"", "ΟΔΟΣ ΠΑΝΕΠΙΣΤΗΜΙΟΥ 12", query_concepts("οδος")[0], 1},
+      {"", "ΟΔΟΣ ΠΑΝΕΠΙΣΤΗΜΙΟΥ 12", query_concepts("ΟΔΟΣ")[0], 1},
+      {"Οδος", "στην οδος Σταδίου", query_concepts("ΟΔΟΣ")[0], 3},
       // A short word needs word boundaries and has no gram fallback.
       {"", "maintain the AI-driven plan", query_concepts("AI")[0], 1},
       {"AIの話", "", query_concepts("AI")[0], 2},

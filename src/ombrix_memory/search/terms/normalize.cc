@@ -91,7 +91,17 @@ std::string nfkc(std::string_view text) {
   return out;
 }
 
-std::string normalize(std::string_view text) { return unicode::lower(nfkc(text)); }
+std::string normalize(std::string_view text) {
+  std::string out = unicode::lower(nfkc(text));
+  // Lower-casing keeps a typed ς but turns a capital Σ into σ, so one word
+  // would compare unequal depending on how it was written. The bytes CF 82
+  // only ever encode ς: CF always starts a character.
+  constexpr std::string_view kFinalSigmaUtf8 = "\xCF\x82";
+  for (size_t at = out.find(kFinalSigmaUtf8); at != std::string::npos; at = out.find(kFinalSigmaUtf8, at + 2)) {
+    out[at + 1] = '\x83';  // σ, U+03C3
+  }
+  return out;
+}
 
 std::string lowercase(std::string_view text) {
   std::string out;

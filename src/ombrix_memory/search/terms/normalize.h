@@ -10,14 +10,16 @@ namespace ombrix_memory::search::terms {
 // check is copied as it is, without decomposing and recomposing.
 std::string nfkc(std::string_view text);
 
-// The comparison form of all document text: NFKC, then every character
-// replaced by its own full lower-case mapping with no context rule, so a final
-// capital sigma becomes the ordinary small sigma.
+// The comparison form of all text lexical search matches, query words and
+// documents alike: NFKC, then every character replaced by its own full
+// lower-case mapping with no context rule, and the final sigma (U+03C2) by the
+// ordinary small sigma, so ΟΔΟΣ, οδος and οδοσ compare equal.
 std::string normalize(std::string_view text);
 
 // `text` lower-cased as a whole string: the full per-character mapping plus the
-// final-sigma rule (a capital sigma that ends a word becomes U+03C2). Queries
-// use this; documents use normalize.
+// final-sigma rule (a capital sigma that ends a word becomes U+03C2), for keys
+// and labels that are shown or stored as words are written. Never compare it
+// with normalize's output.
 std::string lowercase(std::string_view text);
 
 // Number of characters of `text`; an invalid byte counts as one.

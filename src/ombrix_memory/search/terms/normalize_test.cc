@@ -64,7 +64,8 @@ TEST(TermsNormalize, LowerCasesEveryCharacterAfterNfkc) {
   const Case cases[] = {
       {"Hello WORLD", "hello world"},
       {"ＡＩ-Driven", "ai-driven"},      // full-width then lower
-      {"ΣΟΦΟΣ", "σοφοσ"},                // no final-sigma rule for documents
+      {"ΣΟΦΟΣ", "σοφοσ"},                // no final-sigma rule
+      {"σοφος Σοφός", "σοφοσ σοφόσ"},    // and a final sigma as typed folds to σ
       {"İstanbul", "i\xCC\x87stanbul"},  // full mapping: two code points
       {"ДОКУМЕНТ", "документ"},
       {"Café 東京 ミーティング", "café 東京 ミーティング"},
