@@ -3,8 +3,11 @@
 // next to the statement itself; and readers must not queue behind a busy writer.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -80,5 +83,50 @@ void BM_ReaderWhileWriterBusy(benchmark::State& state) {
   writer.join();
 }
 BENCHMARK(BM_ReaderWhileWriterBusy)->UseRealTime();
+
+// Eight threads writing and eight reading, all through the main connection's
+// lock, for a few seconds: how long the unluckiest operation waited for it.
+// A lock that lets a thread that just let go take it straight back can keep
+// another waiting for as long as the load lasts.
+void BM_LockWaitUnderContention(benchmark::State& state) {
+  constexpr int kThreadsPerKind = 8;
+  const auto duration = std::chrono::seconds(state.range(0));
+  Memory memory;
+  std::vector<int64_t> waits_us;
+  for (auto _ : state) {
+    const auto stop_at = std::chrono::steady_clock::now() + duration;
+    std::vector<std::vector<int64_t>> per_thread(2 * kThreadsPerKind);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2 * kThreadsPerKind; ++t) {
+      threads.emplace_back([&, t] {
+        const bool writes = t < kThreadsPerKind;
+        int64_t id = t;
+        while (std::chrono::steady_clock::now() < stop_at) {
+          std::chrono::nanoseconds wait{};
+          if (writes) {
+            (void)memory.db.with_conn_measuring_wait("notes.append", wait, [](Connection& c) {
+              return c.execute("INSERT INTO notes (body) VALUES ('contended')");
+            });
+          } else {
+            (void)memory.db.with_conn_measuring_wait("notes.get", wait,
+                                                     [&](Connection& c) { return lookup(c, id++ % 10000 + 1); });
+          }
+          per_thread[t].push_back(std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& waits : per_thread) waits_us.insert(waits_us.end(), waits.begin(), waits.end());
+  }
+  std::sort(waits_us.begin(), waits_us.end());
+  const auto at = [&](double fraction) {
+    return waits_us.empty() ? 0.0 : static_cast<double>(waits_us[static_cast<size_t>(fraction * (waits_us.size() - 1))]) / 1000;
+  };
+  state.counters["operations"] = static_cast<double>(waits_us.size());
+  state.counters["p50_wait_ms"] = at(0.5);
+  state.counters["p99_wait_ms"] = at(0.99);
+  state.counters["max_wait_ms"] = at(1.0);
+}
+BENCHMARK(BM_LockWaitUnderContention)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
