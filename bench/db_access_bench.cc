@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
@@ -68,7 +69,7 @@ void BM_ReaderWhileWriterBusy(benchmark::State& state) {
     while (!stop) {
       (void)handle.with_conn_mut_transaction("notes.append", [](Connection& c) -> std::expected<void, SqliteError> {
         for (int i = 0; i < 50; ++i) {
-          if (auto done = c.execute("INSERT INTO notes (body) VALUES ('busy')"); !done) return std::unexpected(done.error());
+          OMBRIX_TRY(c.execute("INSERT INTO notes (body) VALUES ('busy')"));
         }
         return {};
       });

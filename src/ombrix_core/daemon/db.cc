@@ -1,6 +1,7 @@
 #include "ombrix_core/daemon/db.h"
 
 #include "ombrix_base/sync_point.h"
+#include "ombrix_base/try.h"
 #include "ombrix_core/daemon/db/hot/keeper.h"
 #include "ombrix_core/daemon/db/internal/handle_state.h"
 #include "ombrix_core/daemon/dream_cycle/fence.h"
@@ -52,15 +53,12 @@ std::expected<Db, ombrix_memory::MemoryError> Db::open_encrypted(
     std::shared_ptr<const ombrix_base::MonotonicClock> monotonic) {
   ombrix_memory::vector::register_extension();
   namespace sqlite = ombrix_memory::sqlite;
-  auto connection =
-      Connection::open(path, sqlite::kOpenReadWrite | sqlite::kOpenCreate | sqlite::kOpenUri | sqlite::kOpenNoMutex);
-  if (!connection) return std::unexpected(connection.error());
-  if (auto keyed = ombrix_memory::apply_key(*connection, key); !keyed) return std::unexpected(keyed.error());
-  if (auto set = ombrix_memory::apply_pragmas(*connection, true); !set) return std::unexpected(set.error());
-  if (auto migrated = ombrix_memory::migrate_and_check(*connection); !migrated) {
-    return std::unexpected(migrated.error());
-  }
-  return from_migrated_connection(std::move(*connection), std::move(clock), std::move(monotonic));
+  Connection connection = OMBRIX_TRY(
+      Connection::open(path, sqlite::kOpenReadWrite | sqlite::kOpenCreate | sqlite::kOpenUri | sqlite::kOpenNoMutex));
+  OMBRIX_TRY(ombrix_memory::apply_key(connection, key));
+  OMBRIX_TRY(ombrix_memory::apply_pragmas(connection, true));
+  OMBRIX_TRY(ombrix_memory::migrate_and_check(connection));
+  return from_migrated_connection(std::move(connection), std::move(clock), std::move(monotonic));
 }
 
 Db Db::from_migrated_connection(Connection connection, Clock clock,

@@ -1,3 +1,4 @@
+#include "ombrix_base/try.h"
 #include "ombrix_core/daemon/db.h"
 
 #include <gmock/gmock.h>
@@ -97,8 +98,7 @@ class DbTest : public ::testing::Test {
 
   std::expected<void, memory_health::MemoryFault> insert(const Db& handle, const std::string& body) const {
     return handle.with_conn("notes.insert", [&](Connection& c) -> std::expected<void, SqliteError> {
-      auto changed = c.execute("INSERT INTO notes (body) VALUES (?)", body);
-      if (!changed) return std::unexpected(changed.error());
+      OMBRIX_TRY(c.execute("INSERT INTO notes (body) VALUES (?)", body));
       return {};
     });
   }
@@ -238,9 +238,8 @@ TEST_F(DbTest, AMemoryThatTurnsReadOnlyAtCommitMarksWritesFailing) {
 TEST_F(DbTest, TransactionalOperationThatFailsLeavesNoPartialRows) {
   ::testing::internal::CaptureStderr();
   auto outcome = db->with_conn_mut_transaction("notes.pair", [](Connection& c) -> std::expected<void, SqliteError> {
-    if (auto first = c.execute("INSERT INTO notes (body) VALUES ('first')"); !first) return std::unexpected(first.error());
-    auto second = c.execute("INSERT INTO notes (body) VALUES (NULL)");
-    if (!second) return std::unexpected(second.error());
+    OMBRIX_TRY(c.execute("INSERT INTO notes (body) VALUES ('first')"));
+    OMBRIX_TRY(c.execute("INSERT INTO notes (body) VALUES (NULL)"));
     return {};
   });
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.pair failed: constraint\n");

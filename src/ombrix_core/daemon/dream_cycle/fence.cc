@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ombrix_base/sync_point.h"
+#include "ombrix_base/try.h"
 #include "ombrix_memory/dream_cycles.h"
 
 namespace ombrix_core::daemon::dream_cycle {
@@ -19,9 +20,7 @@ thread_local std::optional<DreamEffectFence> current_fence;
 
 std::expected<bool, SqliteError> is_query_only(Connection& connection) {
   return connection.query_row("PRAGMA query_only", [](const Statement& row) -> std::expected<bool, SqliteError> {
-    auto flag = row.column_int64(0);
-    if (!flag) return std::unexpected(flag.error());
-    return *flag != 0;
+    return OMBRIX_TRY(row.column_int64(0)) != 0;
   });
 }
 

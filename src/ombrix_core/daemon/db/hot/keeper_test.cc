@@ -1,3 +1,4 @@
+#include "ombrix_base/try.h"
 #include "ombrix_core/daemon/db/hot/keeper.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +36,10 @@ class HotTest : public ::testing::Test {
   }
 
   static std::expected<int64_t, SqliteError> insert_event(Connection& c, const std::string& content) {
-    auto inserted = c.execute(
+    OMBRIX_TRY(c.execute(
         "INSERT INTO event_log (ts, source, kind, content, content_hash, last_seen_at) "
         "VALUES (?1, 'capture', 'text', ?2, ?3, ?1)",
-        kNow - 60'000, content, "hash-" + content);
-    if (!inserted) return std::unexpected(inserted.error());
+        kNow - 60'000, content, "hash-" + content));
     return c.last_insert_rowid();
   }
 
@@ -70,8 +70,7 @@ TEST_F(HotTest, BeforeAnyRebuildReadersGetNoGenerationWhileWritesAlreadyReconcil
   EXPECT_EQ(keeper(db).generation(), std::nullopt);
 
   auto written = db.with_conn("capture.insert", [&](Connection& c) -> std::expected<void, SqliteError> {
-    auto id = insert_event(c, "typed just now");
-    if (!id) return std::unexpected(id.error());
+    auto id = OMBRIX_TRY(insert_event(c, "typed just now"));
     keeper(db).reconcile_in(c, *id);
     return {};
   });
@@ -90,8 +89,7 @@ TEST_F(HotTest, TheDesktopHandleRebuildsFromTheEventLogAndThenFollowsWrites) {
 
   int64_t added = 0;
   ASSERT_TRUE(db.with_conn("capture.insert", [&](Connection& c) -> std::expected<void, SqliteError> {
-    auto id = insert_event(c, "one more");
-    if (!id) return std::unexpected(id.error());
+    auto id = OMBRIX_TRY(insert_event(c, "one more"));
     added = *id;
     keeper(db).reconcile_in(c, added);
     return {};
@@ -101,7 +99,7 @@ TEST_F(HotTest, TheDesktopHandleRebuildsFromTheEventLogAndThenFollowsWrites) {
 
   // An event that left the memory leaves the layer when reconciled.
   ASSERT_TRUE(db.with_conn("capture.delete", [&](Connection& c) -> std::expected<void, SqliteError> {
-    if (auto done = c.execute("DELETE FROM event_log WHERE id = ?", added); !done) return std::unexpected(done.error());
+    OMBRIX_TRY(c.execute("DELETE FROM event_log WHERE id = ?", added));
     keeper(db).reconcile_in(c, added);
     return {};
   }));
