@@ -70,8 +70,7 @@ TEST_F(HotTest, BeforeAnyRebuildReadersGetNoGenerationWhileWritesAlreadyReconcil
   EXPECT_EQ(keeper(db).generation(), std::nullopt);
 
   auto written = db.with_conn("capture.insert", [&](Connection& c) -> std::expected<void, SqliteError> {
-    auto id = OMBRIX_TRY(insert_event(c, "typed just now"));
-    keeper(db).reconcile_in(c, *id);
+    keeper(db).reconcile_in(c, OMBRIX_TRY(insert_event(c, "typed just now")));
     return {};
   });
   ASSERT_TRUE(written);
@@ -89,8 +88,7 @@ TEST_F(HotTest, TheDesktopHandleRebuildsFromTheEventLogAndThenFollowsWrites) {
 
   int64_t added = 0;
   ASSERT_TRUE(db.with_conn("capture.insert", [&](Connection& c) -> std::expected<void, SqliteError> {
-    auto id = OMBRIX_TRY(insert_event(c, "one more"));
-    added = *id;
+    added = OMBRIX_TRY(insert_event(c, "one more"));
     keeper(db).reconcile_in(c, added);
     return {};
   }));
