@@ -107,6 +107,8 @@ TEST(CopiesWords, FindsARunOfTwentyWordsIgnoringCaseAndPunctuation) {
       {"japanese words separated by spaces count one by one", words(18) + " 会議 議事録", words(18) + " 会議 議事録", true},
       {"non-ASCII capitals lower-case too", words(19) + " ÜBER", words(19) + " über", true},
       {"devanagari vowel signs stay inside their word", words(19, "किताब"), words(19, "किताब"), false},
+      {"a virama stays inside its word", words(19, "हिन्दी"), words(19, "हिन्दी"), false},
+      {"thai tone marks stay inside their word", words(19, "ที่นี่"), words(19, "ที่นี่"), false},
       {"thai vowel signs stay inside their word", words(19, "หนังสือ"), words(19, "หนังสือ"), false},
       {"candidate shorter than twenty words", "one two three", words(40), false},
   };

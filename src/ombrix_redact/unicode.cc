@@ -88,7 +88,21 @@ bool is_numeric(char32_t code_point) {
   }
 }
 
-bool is_alphanumeric(char32_t code_point) { return is_alphabetic(code_point) || is_numeric(code_point); }
+bool is_alphanumeric(char32_t code_point) {
+  if (is_alphabetic(code_point) || is_numeric(code_point)) return true;
+  if (code_point > kMaxCodePoint) return false;
+  // A combining mark belongs to the character before it. The Alphabetic
+  // property leaves out some that sit inside words: the Devanagari virama that
+  // joins consonants (हिन्दी), the Thai tone marks (ที่นี่), an accent written apart (cafe + U+0301).
+  switch (category(code_point)) {
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool is_white_space(char32_t code_point) {
   // utf8proc has no White_Space property. White_Space is exactly the three

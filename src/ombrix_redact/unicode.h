@@ -76,6 +76,8 @@ void append_utf8(std::string& out, char32_t code_point);
 bool is_alphabetic(char32_t code_point);
 // Numbers: the general categories Nd, Nl and No.
 bool is_numeric(char32_t code_point);
+// A character of a word: alphabetic, numeric, or a combining mark, which
+// belongs to the character it follows and so never splits a word.
 bool is_alphanumeric(char32_t code_point);
 // The Unicode White_Space property.
 bool is_white_space(char32_t code_point);

@@ -57,11 +57,13 @@ TEST(DecodeBefore, AgreesWithForwardDecoding) {
 }
 
 TEST(UnicodeProperties, ClassifyLettersDigitsAndWhiteSpace) {
-  // The vowel signs of Devanagari and Thai are marks, yet part of the letters they follow.
-  for (const char32_t c : {U'a', U'Z', U'5', U'é', U'あ', U'ー', U'٣', U'Ⅻ', U'½', U'\u093F', U'\u0E31'}) {
+  // Marks belong to the letters they follow: vowel signs (alphabetic), the
+  // virama and tone marks (not alphabetic) and an accent written apart.
+  for (const char32_t c : {U'a', U'Z', U'5', U'é', U'あ', U'ー', U'٣', U'Ⅻ', U'½', U'\u093F', U'\u0E31', U'\u094D',
+                           U'\u0E48', U'\u0301'}) {
     EXPECT_TRUE(is_alphanumeric(c)) << static_cast<uint32_t>(c);
   }
-  for (const char32_t c : {U'-', U' ', U'。', U'\u0301', U'\u200B', kInvalidByte}) {
+  for (const char32_t c : {U'-', U' ', U'。', U'\u200B', U'\u00AD', kInvalidByte}) {
     EXPECT_FALSE(is_alphanumeric(c)) << static_cast<uint32_t>(c);
   }
   for (const char32_t c : {U' ', U'\t', U'\r', U'\u0085', U'\u00A0', U'\u2028', U'\u3000'}) {

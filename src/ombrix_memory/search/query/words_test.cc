@@ -20,7 +20,7 @@ TEST(QueryNormalizeWords, LowersAndKeepsOnlyAlphanumericWords) {
       {"Q3 plan: Alice's deck!", "q3 plan alice s deck"},
       {"  Hello\t\nWORLD  ", "hello world"},
       {"ÉCOLE Straße", "école straße"},
-      {"İstanbul", "i stanbul"},  // full mapping gives i and a combining dot, which is no letter
+      {"İstanbul", "i\u0307stanbul"},  // full mapping gives i and a combining dot, which stays in the word
       {"ΟΔΟΣ", "οδοσ"},               // one character at a time: no final-sigma rule
       {"東京の会議、明日", "東京の会議 明日"},
       {"a\xff" "b", "a b"},  // an invalid byte is a gap, so the result stays valid UTF-8
@@ -28,6 +28,7 @@ TEST(QueryNormalizeWords, LowersAndKeepsOnlyAlphanumericWords) {
       {"x—y…z", "x y z"},
       {"①２", "①２"},  // other numeric characters are kept
       {"किताब और หนังสือ!", "किताब और หนังสือ"},  // vowel signs belong to their words
+      {"हिन्दी ที่นี่", "हिन्दी ที่นี่"},            // so do the virama and the tone marks
   };
   for (const auto& c : cases) {
     EXPECT_EQ(normalize_words(c.text), c.expected) << c.text;
