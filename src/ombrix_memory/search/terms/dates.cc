@@ -79,6 +79,14 @@ std::string strip_japanese_dates(std::string_view text) {
       pos = end;
       continue;
     }
+    // Every later start inside a run of numerals ends where this one did, so
+    // none can match either: the run is copied whole, which keeps a long run
+    // from being rescanned once per character.
+    if (const size_t run_end = unicode::skip_while(words_gone, pos, is_numeral); run_end > pos) {
+      out.append(words_gone, pos, run_end - pos);
+      pos = run_end;
+      continue;
+    }
     const size_t length = unicode::decode_at(words_gone, pos).length;
     out.append(words_gone, pos, length);
     pos += length;

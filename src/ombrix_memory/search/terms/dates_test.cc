@@ -39,5 +39,13 @@ TEST(TermsStripJapaneseDates, ReplacesDateWordsAndCountedSpans) {
   }
 }
 
+// A pasted megabyte of digits is one run without a date in it: it stays as it
+// is, and is read once rather than once per digit (which took minutes).
+TEST(TermsStripJapaneseDates, AMegabyteRunOfNumeralsIsReadOnce) {
+  const std::string digits(1 << 20, '7');
+  EXPECT_EQ(strip_japanese_dates(digits + "回"), digits + "回");
+  EXPECT_EQ(strip_japanese_dates("過去" + digits + "日前"), " ");
+}
+
 }  // namespace
 }  // namespace ombrix_memory::search::terms
