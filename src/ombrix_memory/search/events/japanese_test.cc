@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/search/events.h"
+#include "ombrix_memory/search/events/search.h"
 #include "ombrix_memory/search/grams/event_grams.h"
 #include "ombrix_memory/search/terms/normalize.h"
 #include "ombrix_memory/sqlite/connection.h"

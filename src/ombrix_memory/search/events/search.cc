@@ -1,13 +1,23 @@
+#include "ombrix_memory/search/events/search.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <compare>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "ombrix_memory/search/entity_boosts.h"
-#include "ombrix_memory/search/events.h"
+#include "ombrix_memory/search/events/candidates.h"
+#include "ombrix_memory/search/events/hydrate.h"
+#include "ombrix_memory/search/events/postings.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/terms/bm25.h"
 #include "ombrix_memory/search/terms/concepts.h"

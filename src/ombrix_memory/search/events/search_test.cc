@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ombrix_memory/search/events.h"
+#include "ombrix_memory/search/events/search.h"
 #include "ombrix_memory/search/grams/event_grams.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/migrated_memory.h"
