@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ombrix_memory/search/filtering/calendar.h"
+#include "ombrix_memory/search/filtering/civil_date.h"
 #include "ombrix_memory/search/filtering/counts.h"
 #include "ombrix_memory/search/filtering/words.h"
 #include "ombrix_memory/search/terms/normalize.h"
