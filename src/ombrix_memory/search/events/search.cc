@@ -142,7 +142,7 @@ void log_terms(size_t concepts, size_t capped) {
 
 }  // namespace
 
-std::expected<EventSearchResult, sqlite::SqliteError> search_events_inner(
+std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
     sqlite::Connection& db, std::string_view query, const std::optional<Window>& window, size_t limit,
     const std::optional<std::set<int64_t>>& admitted, const Checkpoint& checkpoint) {
   EventSearchResult result;
@@ -213,7 +213,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_inner(
   std::vector<double> boosts(concepts.size(), 1.0);
   if (!admitted) {
     const auto boost_started = Clock::now();
-    auto found = entity_boosts_inner(db, concepts);
+    auto found = entity_boosts_in(db, concepts);
     if (!found) return std::unexpected(found.error());
     boosts = std::move(*found);
     result.boost_us = micros_since(boost_started);

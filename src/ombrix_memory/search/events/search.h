@@ -46,7 +46,7 @@ struct EventSearchResult {
 // The events best matching `query`, at most `limit`, restricted to `window`
 // and to `admitted` when given. With `admitted`, a result a cap may have
 // truncated is an interrupted error rather than a silently short list.
-std::expected<EventSearchResult, sqlite::SqliteError> search_events_inner(
+std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
     sqlite::Connection& db, std::string_view query, const std::optional<Window>& window, size_t limit,
     const std::optional<std::set<int64_t>>& admitted, const Checkpoint& checkpoint);
 
