@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ombrix_memory/migrations.h"
-#include "ombrix_memory/search/events.h"
+#include "ombrix_memory/search/events/search.h"
 #include "ombrix_memory/search/grams/event_grams.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -171,7 +171,7 @@ void BM_LexicalEventSearch(benchmark::State& state) {
   size_t hits = 0;
   bool complete = true;
   measure(state, [&] {
-    auto result = events::search_events_inner(db, query, std::nullopt, 20, std::nullopt, kGoOn);
+    auto result = events::search_events_in(db, query, std::nullopt, 20, std::nullopt, kGoOn);
     if (!result) state.SkipWithError(result.error().to_string().c_str());
     hits = result ? result->hits.size() : 0;
     complete = result && result->complete;
@@ -215,7 +215,7 @@ void BM_PastedCjkRun(benchmark::State& state) {
   }
   state.SetLabel(std::to_string(query.size() / 1'024) + " KiB");
   measure(state, [&] {
-    auto result = events::search_events_inner(db, query, std::nullopt, 20, std::nullopt, kGoOn);
+    auto result = events::search_events_in(db, query, std::nullopt, 20, std::nullopt, kGoOn);
     if (!result) state.SkipWithError(result.error().to_string().c_str());
   });
 }

@@ -50,7 +50,7 @@ std::expected<void, SqliteError> apply(sqlite::Connection& connection, int64_t s
 
 }  // namespace
 
-std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_existing_transaction(
+std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in(
     sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now) {
   if (auto checked = check_unchanged(connection, session_id, edits); !checked) {
     return std::unexpected(checked.error());
@@ -66,7 +66,7 @@ std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_existing_tr
   if (!meeting) return std::unexpected(meeting.error());
   // An open meeting is indexed when it closes.
   if (!*meeting || !(*meeting)->ended_at) return TranscriptEditOutcome::applied(std::nullopt);
-  auto indexed = index_session_tx_with_origin(connection, session_id);
+  auto indexed = index_session_in(connection, session_id);
   if (!indexed) {
     if (is_pinned_refusal(indexed.error())) return TranscriptEditOutcome::deferred();
     return std::unexpected(indexed.error());
@@ -75,10 +75,10 @@ std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_existing_tr
   return TranscriptEditOutcome::applied(std::move(*indexed));
 }
 
-std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in_transaction(
+std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_with_savepoint_in(
     sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now) {
   auto savepoint = OMBRIX_TRY(sqlite::Transaction::savepoint(connection, std::string(kSavepoint)));
-  auto outcome = edit_transcript_in_existing_transaction(connection, session_id, edits, now);
+  auto outcome = edit_transcript_in(connection, session_id, edits, now);
   const bool keep = outcome && outcome->kind == TranscriptEditOutcome::Kind::Applied;
   OMBRIX_TRY(keep ? std::move(savepoint).commit() : std::move(savepoint).roll_back());
   if (!outcome && is_pinned_refusal(outcome.error())) return TranscriptEditOutcome::deferred();
@@ -90,7 +90,7 @@ std::expected<TranscriptEditOutcome, SqliteError> edit_transcript(sqlite::Connec
                                                                   int64_t now) {
   auto transaction = atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred);
   if (!transaction) return std::unexpected(transaction.error());
-  auto outcome = edit_transcript_in_transaction(connection, session_id, edits, now);
+  auto outcome = edit_transcript_with_savepoint_in(connection, session_id, edits, now);
   if (!outcome) return outcome;  // the scope rolls back as it goes
   if (auto committed = std::move(*transaction).commit(); !committed) return std::unexpected(committed.error());
   return outcome;

@@ -26,12 +26,12 @@ std::expected<TranscriptEditOutcome, sqlite::SqliteError> edit_transcript(sqlite
 
 // Inside the caller's transaction, under a savepoint: an error or a deferral
 // undoes exactly the edit's own changes.
-std::expected<TranscriptEditOutcome, sqlite::SqliteError> edit_transcript_in_transaction(
+std::expected<TranscriptEditOutcome, sqlite::SqliteError> edit_transcript_with_savepoint_in(
     sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now);
 
 // The edit itself, with no savepoint: after an error or a deferral the caller
 // must undo what it wrote.
-std::expected<TranscriptEditOutcome, sqlite::SqliteError> edit_transcript_in_existing_transaction(
+std::expected<TranscriptEditOutcome, sqlite::SqliteError> edit_transcript_in(
     sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now);
 
 }  // namespace ombrix_memory::meeting_index

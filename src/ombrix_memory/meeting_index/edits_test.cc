@@ -160,7 +160,7 @@ TEST_F(TranscriptEditTest, InsideACallersTransactionOnlyTheEditIsUndone) {
   testing::run(db_, "UPDATE sessions SET title = 'kept' WHERE id = ?1", meeting);
   testing::run(db_, "CREATE TEMP TRIGGER refuse BEFORE UPDATE ON meeting_recaps BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
-  auto outcome = edit_transcript_in_transaction(
+  auto outcome = edit_transcript_with_savepoint_in(
       db_, meeting, {{.segment_id = first, .expected_ts = 2'000, .expected_text = "helo", .text = "hello"}}, kNow);
 
   ASSERT_FALSE(outcome);

@@ -133,7 +133,7 @@ std::expected<std::optional<int64_t>, SqliteError> index_kind(sqlite::Connection
 
 }  // namespace
 
-std::expected<Indexed, SqliteError> index_session_tx_with_origin(sqlite::Connection& connection, int64_t session_id) {
+std::expected<Indexed, SqliteError> index_session_in(sqlite::Connection& connection, int64_t session_id) {
   auto meeting = session::get(connection, session_id);
   if (!meeting) return std::unexpected(meeting.error());
   if (!*meeting) return Indexed{};
@@ -158,7 +158,7 @@ std::expected<Indexed, SqliteError> index_session_tx_with_origin(sqlite::Connect
 std::expected<Indexed, SqliteError> index_session(sqlite::Connection& connection, int64_t session_id) {
   auto transaction = atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred);
   if (!transaction) return std::unexpected(transaction.error());
-  auto indexed = index_session_tx_with_origin(connection, session_id);
+  auto indexed = index_session_in(connection, session_id);
   if (!indexed) return indexed;  // the scope rolls back as it goes
   if (auto committed = std::move(*transaction).commit(); !committed) return std::unexpected(committed.error());
   return indexed;

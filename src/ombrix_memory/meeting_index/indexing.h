@@ -18,7 +18,6 @@ namespace ombrix_memory::meeting_index {
 std::expected<Indexed, sqlite::SqliteError> index_session(sqlite::Connection& connection, int64_t session_id);
 
 // The indexing itself, inside the caller's transaction, which must roll back on an error.
-std::expected<Indexed, sqlite::SqliteError> index_session_tx_with_origin(sqlite::Connection& connection,
-                                                                         int64_t session_id);
+std::expected<Indexed, sqlite::SqliteError> index_session_in(sqlite::Connection& connection, int64_t session_id);
 
 }  // namespace ombrix_memory::meeting_index

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "ombrix_memory/screen_frames/sql_fragments.h"
-#include "ombrix_memory/search/excerpt.h"
+#include "ombrix_memory/search/excerpt/window.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/terms/normalize.h"
 #include "ombrix_redact/unicode.h"

@@ -11,8 +11,8 @@ constexpr int64_t kTitlesRead = 2'000;
 
 }  // namespace
 
-std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_inner(sqlite::Connection& db,
-                                                                            std::span<const terms::Concept> concepts) {
+std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_in(sqlite::Connection& db,
+                                                                         std::span<const terms::Concept> concepts) {
   std::vector<double> boosts(concepts.size(), 1.0);
   const auto unboosted = [&] { return std::ranges::count(boosts, 1.0); };
   if (concepts.empty()) return boosts;

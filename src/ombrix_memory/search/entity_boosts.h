@@ -15,7 +15,7 @@ inline constexpr double kEntityBoost = 1.5;
 
 // One multiplier per concept: kEntityBoost when the concept occurs in the title
 // of one of the newest 2,000 clean person or project documents, else 1.0.
-std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_inner(sqlite::Connection& db,
-                                                                            std::span<const terms::Concept> concepts);
+std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_in(sqlite::Connection& db,
+                                                                         std::span<const terms::Concept> concepts);
 
 }  // namespace ombrix_memory::search

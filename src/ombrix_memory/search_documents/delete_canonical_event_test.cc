@@ -58,7 +58,7 @@ class DeleteCanonicalEventTest : public testing::MigratedMemoryTest {
 
   int64_t database_now_ms() { return scalar_int(db_, "SELECT CAST(strftime('%s', 'now') AS INTEGER) * 1000"); }
 
-  bool delete_in_transaction(int64_t event) {
+  bool delete_and_commit(int64_t event) {
     run(db_, "BEGIN");
     auto deleted = delete_canonical_event_in(db_, event);
     EXPECT_TRUE(deleted) << deleted.error().to_string();
@@ -70,7 +70,7 @@ class DeleteCanonicalEventTest : public testing::MigratedMemoryTest {
 TEST_F(DeleteCanonicalEventTest, MissingEventChangesNothing) {
   const int64_t kept = add_event();
   pin_in_running_cycle(kept);
-  EXPECT_FALSE(delete_in_transaction(kept + 1));
+  EXPECT_FALSE(delete_and_commit(kept + 1));
   EXPECT_EQ(scalar_text(db_, "SELECT disposition FROM dream_cycle_inputs WHERE event_id = ?1", kept), "active");
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM event_log"), 1);
 }
@@ -92,7 +92,7 @@ TEST_F(DeleteCanonicalEventTest, ReleasesDreamPinsAndRemovesEverythingThatPoints
   run(db_, "INSERT INTO event_vec (rowid, embedding) VALUES (?1, zeroblob(1536))", event);
   run(db_, "INSERT INTO cold_embeddings (event_id, partition, scale, dim, codes) VALUES (?1, 0, 1.0, 384, X'00')", event);
 
-  EXPECT_TRUE(delete_in_transaction(event));
+  EXPECT_TRUE(delete_and_commit(event));
   EXPECT_EQ(scalar_text(db_, "SELECT disposition || '/' || coalesce(content, 'null') FROM dream_cycle_inputs"),
             "deleted_explicit/null");
   EXPECT_EQ(column_texts(db_, "SELECT id FROM event_log"), std::vector<std::string>{std::to_string(other)});
@@ -117,7 +117,7 @@ TEST_F(DeleteCanonicalEventTest, WithholdsDocumentsThatCitedTheEvent) {
       "VALUES ('lessons', '9', 'source_changed', 1)");
   const int64_t pending = db_.last_insert_rowid();
 
-  EXPECT_TRUE(delete_in_transaction(event));
+  EXPECT_TRUE(delete_and_commit(event));
   EXPECT_EQ(scalar_text(db_,
                         "SELECT invalidation_kind || ' ' || required_owner_updated_after_ms || ' ' || "
                         "invalidated_at_ms FROM search_document_invalidations WHERE source_table = 'lessons'"),
@@ -135,7 +135,7 @@ TEST_F(DeleteCanonicalEventTest, AStateOwnerEndsWithItsOwnChangeTimeAndTheTimeOf
   run(db_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('people', 3, ?1)", event);
 
   const int64_t before = database_now_ms();
-  EXPECT_TRUE(delete_in_transaction(event));
+  EXPECT_TRUE(delete_and_commit(event));
   const int64_t after = database_now_ms();
   const std::string row = journal_row("people", 3);
   EXPECT_TRUE(row.starts_with("evidence_deleted 2500 ")) << row;
@@ -155,7 +155,7 @@ TEST_F(DeleteCanonicalEventTest, AThreadEndsWithItsOwnChangeTimeAndTheEventTime)
   run(db_, "UPDATE threads SET updated_at = 3300 WHERE id = 4");
   add_citing_document("thread_summary", "threads", 4, 1'000, event);
 
-  EXPECT_TRUE(delete_in_transaction(event));
+  EXPECT_TRUE(delete_and_commit(event));
   EXPECT_EQ(journal_row("threads", 4), "evidence_deleted 3300 7000");
 }
 

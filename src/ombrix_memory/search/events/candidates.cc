@@ -1,8 +1,9 @@
+#include "ombrix_memory/search/events/candidates.h"
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
-
-#include "ombrix_memory/search/events.h"
 
 namespace ombrix_memory::search::events {
 namespace {

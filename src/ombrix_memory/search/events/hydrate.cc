@@ -1,7 +1,7 @@
+#include "ombrix_memory/search/events/hydrate.h"
+
 #include <algorithm>
 #include <string>
-
-#include "ombrix_memory/search/events.h"
 
 namespace ombrix_memory::search::events {
 namespace {

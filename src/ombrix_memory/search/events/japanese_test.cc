@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/search/events.h"
+#include "ombrix_memory/search/events/search.h"
 #include "ombrix_memory/search/grams/event_grams.h"
 #include "ombrix_memory/search/terms/normalize.h"
 #include "ombrix_memory/sqlite/connection.h"
@@ -55,8 +55,8 @@ class JapaneseSearch : public ::testing::Test {
   static void TearDownTestSuite() { delete fixture_; }
 
   static std::set<int64_t> search(std::string_view query) {
-    auto result = search_events_inner(fixture_->db, query, std::nullopt, 1'000, std::nullopt,
-                                      [] { return std::expected<void, sqlite::SqliteError>(); });
+    auto result = search_events_in(fixture_->db, query, std::nullopt, 1'000, std::nullopt,
+                                   [] { return std::expected<void, sqlite::SqliteError>(); });
     EXPECT_TRUE(result) << result.error().to_string();
     std::set<int64_t> ids;
     if (result) {

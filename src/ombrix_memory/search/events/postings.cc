@@ -1,8 +1,9 @@
+#include "ombrix_memory/search/events/postings.h"
+
 #include <array>
 #include <string>
 #include <utility>
 
-#include "ombrix_memory/search/events.h"
 #include "ombrix_memory/sqlite/collect_rows.h"
 
 namespace ombrix_memory::search::events {

@@ -1,13 +1,23 @@
+#include "ombrix_memory/search/events/search.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <compare>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "ombrix_memory/search/entity_boosts.h"
-#include "ombrix_memory/search/events.h"
+#include "ombrix_memory/search/events/candidates.h"
+#include "ombrix_memory/search/events/hydrate.h"
+#include "ombrix_memory/search/events/postings.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/terms/bm25.h"
 #include "ombrix_memory/search/terms/concepts.h"
@@ -132,7 +142,7 @@ void log_terms(size_t concepts, size_t capped) {
 
 }  // namespace
 
-std::expected<EventSearchResult, sqlite::SqliteError> search_events_inner(
+std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
     sqlite::Connection& db, std::string_view query, const std::optional<Window>& window, size_t limit,
     const std::optional<std::set<int64_t>>& admitted, const Checkpoint& checkpoint) {
   EventSearchResult result;
@@ -203,7 +213,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_inner(
   std::vector<double> boosts(concepts.size(), 1.0);
   if (!admitted) {
     const auto boost_started = Clock::now();
-    auto found = entity_boosts_inner(db, concepts);
+    auto found = entity_boosts_in(db, concepts);
     if (!found) return std::unexpected(found.error());
     boosts = std::move(*found);
     result.boost_us = micros_since(boost_started);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ombrix_memory/search/events.h"
+#include "ombrix_memory/search/events/search.h"
 #include "ombrix_memory/search/grams/event_grams.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/migrated_memory.h"
@@ -38,7 +38,7 @@ class EventSearch : public testing::MigratedMemoryTest {
 
   EventSearchResult search(std::string_view query, std::optional<Window> window = std::nullopt, size_t limit = 50,
                            const std::optional<std::set<int64_t>>& admitted = std::nullopt) {
-    auto result = search_events_inner(db_, query, window, limit, admitted, kGoOn);
+    auto result = search_events_in(db_, query, window, limit, admitted, kGoOn);
     EXPECT_TRUE(result) << result.error().to_string();
     return result.value_or(EventSearchResult{});
   }
@@ -180,7 +180,7 @@ TEST_F(EventSearch, CheckpointErrorsAbortTheSearch) {
     if (++calls == 3) return std::unexpected(sqlite::SqliteError::failure(9, "cancelled"));
     return {};
   };
-  auto result = search_events_inner(db_, "budget", std::nullopt, 10, std::nullopt, stop_third);
+  auto result = search_events_in(db_, "budget", std::nullopt, 10, std::nullopt, stop_third);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "cancelled");
 }
@@ -195,7 +195,7 @@ TEST_F(EventSearch, CappedPostingsMakeTheResultIncompleteOrFailUnderAnAdmittedSe
   EXPECT_EQ(result.hits.size(), 5u);
   EXPECT_EQ(result.posting_rows, 50'000u);
 
-  auto admitted = search_events_inner(db_, "common", std::nullopt, 5, std::set<int64_t>{1, 2}, kGoOn);
+  auto admitted = search_events_in(db_, "common", std::nullopt, 5, std::set<int64_t>{1, 2}, kGoOn);
   ASSERT_FALSE(admitted);
   EXPECT_EQ(admitted.error().primary_code(), 9);
 }

@@ -52,4 +52,10 @@ std::u32string fold(std::u32string_view text) {
   return out;
 }
 
+std::pair<size_t, size_t> trimmed(std::u32string_view text, size_t start, size_t end) {
+  while (start < end && unicode::is_white_space(text[start])) ++start;
+  while (end > start && unicode::is_white_space(text[end - 1])) --end;
+  return {start, end};
+}
+
 }  // namespace ombrix_memory::search::excerpt

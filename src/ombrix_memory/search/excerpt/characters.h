@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ombrix_memory::search::excerpt {
@@ -19,5 +20,8 @@ struct Characters {
 // The case-folded copy excerpts match on: one character for each character of
 // `text`, so positions carry over; like normalize, it writes ς as σ.
 std::u32string fold(std::u32string_view text);
+
+// The range [start, end) of `text` with the white space at either end left out.
+std::pair<size_t, size_t> trimmed(std::u32string_view text, size_t start, size_t end);
 
 }  // namespace ombrix_memory::search::excerpt

@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-#include "ombrix_memory/search/filtering.h"
+#include "ombrix_memory/search/filtering/time_window.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/query/letter_case.h"
 #include "ombrix_memory/search/query/words.h"

@@ -1,15 +1,13 @@
-#include "ombrix_memory/search/excerpt.h"
-
-#include <openssl/evp.h>
+#include "ombrix_memory/search/excerpt/window.h"
 
 #include <algorithm>
-#include <array>
 #include <set>
 #include <utility>
+#include <vector>
 
-#include "ombrix_memory/hex.h"
 #include "ombrix_memory/search/excerpt/characters.h"
-#include "ombrix_memory/search/terms/script.h"
+#include "ombrix_memory/search/excerpt/positions.h"
+#include "ombrix_memory/search/terms/concepts.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::search::excerpt {
@@ -21,17 +19,7 @@ namespace unicode = ombrix_redact::unicode;
 // a timestamp) is weak: matches on it do not pull the excerpt towards it.
 constexpr size_t kWeakLineMaxVisible = 12;
 constexpr size_t kMaxHitsWeighed = 256;
-constexpr size_t kPassageWindow = 238;
-constexpr size_t kPassageLead = 119;
-constexpr size_t kRevisionBytes = 16;
 constexpr std::string_view kEllipsis = "…";
-
-bool is_boundary(char32_t c) {
-  if (!unicode::is_alphanumeric(c)) return true;
-  const terms::Script s = terms::script(c);
-  return s == terms::Script::Han || s == terms::Script::Hiragana || s == terms::Script::Katakana ||
-         s == terms::Script::Hangul;
-}
 
 // One flag per character: whether it lies on a weak line.
 std::vector<bool> weak_marks(std::u32string_view text) {
@@ -96,56 +84,7 @@ size_t best_anchor(const std::vector<Hit>& hits, const std::vector<bool>& weak, 
   return best;
 }
 
-std::pair<size_t, size_t> trimmed(std::u32string_view text, size_t start, size_t end) {
-  while (start < end && unicode::is_white_space(text[start])) ++start;
-  while (end > start && unicode::is_white_space(text[end - 1])) --end;
-  return {start, end};
-}
-
-std::string sha256(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) length = 0;
-  return std::string(reinterpret_cast<const char*>(digest.data()), length);
-}
-
 }  // namespace
-
-std::vector<size_t> find_all(std::u32string_view text, std::u32string_view needle, bool whole_word) {
-  std::vector<size_t> found;
-  const size_t m = needle.size();
-  if (m == 0 || m > text.size()) return found;
-  for (size_t i = 0; i + m <= text.size() && found.size() < kMaxPositions; ++i) {
-    if (text.compare(i, m, needle) != 0) continue;
-    if (whole_word && ((i > 0 && !is_boundary(text[i - 1])) || (i + m < text.size() && !is_boundary(text[i + m])))) {
-      continue;
-    }
-    found.push_back(i);
-  }
-  return found;
-}
-
-std::vector<size_t> positions(std::u32string_view folded, const terms::Concept& wanted) {
-  if (wanted.word) {
-    std::vector<size_t> found = find_all(folded, unicode::code_points(*wanted.word), false);
-    if (!found.empty()) return found;
-  }
-  if (wanted.grams.size() != 1) return {};
-  const std::u32string form = unicode::code_points(wanted.grams.front());
-  std::vector<size_t> found = find_all(folded, form, wanted.short_word);
-  if (!found.empty() || wanted.short_word || form.size() != 2) return found;
-  // A two-character word may be split by up to two characters (取り消し for 取消).
-  std::vector<size_t> split;
-  for (const size_t p : find_all(folded, form.substr(0, 1), false)) {
-    for (size_t gap = 1; gap <= 3; ++gap) {
-      if (p + gap < folded.size() && folded[p + gap] == form[1]) {
-        split.push_back(p);
-        break;
-      }
-    }
-  }
-  return split;
-}
 
 ExcerptSpan span(std::u32string_view text, std::string_view query, size_t window_chars, size_t lead_chars) {
   const size_t n = text.size();
@@ -180,26 +119,6 @@ std::string window(std::string_view text, std::string_view query, size_t window_
   out += slice(cut.start, cut.end);
   if (cut.end < points.size()) out += kEllipsis;
   return out;
-}
-
-std::optional<Passage> passage(int64_t event_id, std::string_view text, std::string_view query) {
-  const Characters chars(text);
-  const ExcerptSpan cut = span(chars.code_points, query, kPassageWindow, kPassageLead);
-  if (!cut.matched) return std::nullopt;
-  const auto [start, end] = trimmed(chars.code_points, cut.start, cut.end);
-  if (start == end) return std::nullopt;
-  const size_t start_byte = chars.byte_offsets[start];
-  const size_t end_byte = chars.byte_offsets[end];
-  return Passage{.revision = revision_tag(sha256(text)),
-                 .text = std::string(text.substr(start_byte, end_byte - start_byte)),
-                 .event_id = event_id,
-                 .start_byte = start_byte,
-                 .end_byte = end_byte};
-}
-
-std::string revision_tag(std::string_view digest) {
-  const std::string_view head = digest.substr(0, kRevisionBytes);
-  return "r1:" + lower_hex({reinterpret_cast<const unsigned char*>(head.data()), head.size()});
 }
 
 }  // namespace ombrix_memory::search::excerpt

@@ -1,12 +1,8 @@
-#include "ombrix_memory/search/filtering.h"
+#include "ombrix_memory/search/filtering/time_window.h"
 
-#include <algorithm>
-#include <array>
-#include <initializer_list>
-#include <utility>
+#include <string>
 
-#include "ombrix_memory/ascii.h"
-#include "ombrix_memory/search/filtering/calendar.h"
+#include "ombrix_memory/search/filtering/civil_date.h"
 #include "ombrix_memory/search/filtering/counts.h"
 #include "ombrix_memory/search/filtering/words.h"
 #include "ombrix_memory/search/terms/normalize.h"
@@ -17,10 +13,6 @@ namespace {
 
 constexpr int64_t kDayMs = 86'400'000;
 constexpr int64_t kMaxDays = 366;
-
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> phrases) {
-  return std::ranges::any_of(phrases, [&](std::string_view phrase) { return text.find(phrase) != text.npos; });
-}
 
 bool in_day_range(const std::optional<int64_t>& days) { return days && *days >= 1 && *days <= kMaxDays; }
 
@@ -79,39 +71,6 @@ std::optional<TimeWindow> query_time_window(std::string_view query, int64_t now_
     return TimeWindow{today, now_ms};
   }
   return calendar_window(text, now_ms, today, utc_offset_secs);
-}
-
-bool query_asks_about_screen(std::string_view query) {
-  return contains_any(ascii_lower(query), {"on my screen", "on screen", "what was on", "what did i see", "shown on",
-                                           "displayed on", "looking at", "on my display"});
-}
-
-bool query_wants_visual_recall(std::string_view query, int64_t now_ms, int64_t yesterday_start_ms,
-                               int64_t today_start_ms, int32_t utc_offset_secs) {
-  if (query_asks_about_screen(query)) return true;
-  if (!query_time_window(query, now_ms, yesterday_start_ms, today_start_ms, utc_offset_secs)) return false;
-  return contains_phrase(ombrix_redact::unicode::code_points(ascii_lower(query)),
-                         {U"screen", U"window", U"see", U"look", U"show", U"display", U"app"});
-}
-
-std::string evidence_source_label(std::string_view source) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kLabels = {{
-      {"gcal", "calendar"},
-      {"gmail", "mail"},
-      {"slack", "chat"},
-      {"notion", "doc"},
-      {"github", "code"},
-      {"linear", "issue"},
-      {"capture", "window"},
-      {"meeting", "meeting"},
-      {"granola", "meeting notes"},
-      {"screen_ocr", "screen text"},
-      {"screen_text", "screen text"},
-  }};
-  for (const auto& [known, label] : kLabels) {
-    if (source == known) return std::string(label);
-  }
-  return std::string(source);
 }
 
 }  // namespace ombrix_memory::search::filtering

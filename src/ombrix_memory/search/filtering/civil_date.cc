@@ -1,4 +1,4 @@
-#include "ombrix_memory/search/filtering/calendar.h"
+#include "ombrix_memory/search/filtering/civil_date.h"
 
 #include <array>
 #include <cstddef>

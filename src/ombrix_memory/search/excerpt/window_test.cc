@@ -1,24 +1,17 @@
-#include "ombrix_memory/search/excerpt.h"
+#include "ombrix_memory/search/excerpt/window.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "ombrix_memory/search/excerpt/test_text.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::search::excerpt {
 namespace {
 
 using ombrix_redact::unicode::code_points;
-
-std::string repeat(std::string_view piece, size_t times) {
-  std::string out;
-  for (size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
-// Filler prose of long lines, so no line is weak.
-std::string filler(size_t sentences) { return repeat("the weather report said nothing of note today. ", sentences); }
+using test_text::filler;
 
 TEST(ExcerptWindow, ShortTextsAndEmptyWindows) {
   EXPECT_EQ(window("  \n budget review \n", "budget", 80, 26), "budget review");
@@ -86,51 +79,6 @@ TEST(ExcerptSpan, FindsAGreekWordWhicheverSigmaEndsIt) {
     EXPECT_TRUE(cut.matched) << c.word_in_text << " / " << c.query;
     EXPECT_EQ(cut.start, filler(6).size() - 10) << c.word_in_text << " / " << c.query;
   }
-}
-
-TEST(FindAll, WholeWordsAndCjkBoundaries) {
-  EXPECT_EQ(find_all(U"q3 q3x xq3 q3", U"q3", true), (std::vector<size_t>{0, 11}));
-  EXPECT_EQ(find_all(U"会議q3の", U"q3", true), (std::vector<size_t>{2}));
-  EXPECT_EQ(find_all(U"aaaa", U"aa", false), (std::vector<size_t>{0, 1, 2}));
-  EXPECT_TRUE(find_all(U"ab", U"abc", false).empty());
-  EXPECT_EQ(find_all(std::u32string(200, U'a'), U"a", false).size(), kMaxPositions);
-}
-
-TEST(Positions, TwoCharacterFormsMaySpanUpToTwoCharacters) {
-  const terms::Concept cancel{.label = "取消", .grams = {"取消"}, .word = {}, .short_word = false, .cjk = true};
-  EXPECT_EQ(positions(U"予約を取り消した", cancel), (std::vector<size_t>{3}));
-  EXPECT_EQ(positions(U"取xyz消", cancel), (std::vector<size_t>{}));
-  // Once the two characters stand side by side, only those places count.
-  EXPECT_EQ(positions(U"取り消し、取消", cancel), (std::vector<size_t>{5}));
-  const terms::Concept q3{.label = "Q3", .grams = {"q3"}, .word = {}, .short_word = true, .cjk = false};
-  EXPECT_TRUE(positions(U"q-3 xq3", q3).empty());
-}
-
-TEST(Passage, QuotesExactBytesWithARevisionOfTheWholeText) {
-  const std::string text = "  前置き  " + filler(8) + "the budget was approved by Dana " + filler(8);
-  const auto found = passage(42, text, "budget");
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->event_id, 42);
-  EXPECT_EQ(text.substr(found->start_byte, found->end_byte - found->start_byte), found->text);
-  EXPECT_NE(found->text.find("budget"), std::string::npos);
-  EXPECT_EQ(found->revision.size(), 35u);
-  EXPECT_TRUE(found->revision.starts_with("r1:"));
-
-  std::string changed = text;
-  changed.back() = '!';  // outside the passage
-  const auto again = passage(42, changed, "budget");
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->text, found->text);
-  EXPECT_NE(again->revision, found->revision);
-  EXPECT_EQ(passage(42, text, "budget")->revision, found->revision);
-
-  EXPECT_FALSE(passage(1, text, "nowhere"));
-  EXPECT_FALSE(passage(1, "", "budget"));
-}
-
-TEST(RevisionTag, HexOfTheFirstSixteenBytes) {
-  EXPECT_EQ(revision_tag(std::string(32, '\xab')), "r1:" + repeat("ab", 16));
-  EXPECT_EQ(revision_tag("\x01\x02"), "r1:0102");
 }
 
 }  // namespace

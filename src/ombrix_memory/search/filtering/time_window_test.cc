@@ -1,4 +1,4 @@
-#include "ombrix_memory/search/filtering.h"
+#include "ombrix_memory/search/filtering/time_window.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "ombrix_memory/search/filtering/calendar.h"
-#include "ombrix_memory/search/filtering/counts.h"
+#include "ombrix_memory/search/filtering/test_instants.h"
 
 namespace ombrix_memory::search::filtering {
 
@@ -18,17 +17,12 @@ void PrintTo(const TimeWindow& window, std::ostream* out) {
 
 namespace {
 
-constexpr int64_t D = 86'400'000;
-
-// Local midnights in Tokyo (UTC+9) are 15:00 UTC of the day before; the
-// calendar date must still come out as the local one.
-constexpr int32_t kTokyoOffsetSecs = 9 * 3'600;
-constexpr int64_t midnight(int64_t days_since_epoch) { return days_since_epoch * D - kTokyoOffsetSecs * 1'000; }
-
-// Thursday 2026-12-17, 10:00 local.
-constexpr int64_t T = midnight(20804);
-constexpr int64_t Y = T - D;
-constexpr int64_t kNow = T + 10 * 3'600'000;
+using test_instants::D;
+using test_instants::kNow;
+using test_instants::kTokyoOffsetSecs;
+using test_instants::midnight;
+using test_instants::T;
+using test_instants::Y;
 
 std::optional<TimeWindow> window(const std::string& query, int64_t today = T, int64_t now = kNow) {
   return query_time_window(query, now, today - D, today, kTokyoOffsetSecs);
@@ -180,44 +174,6 @@ TEST(QueryTimeWindow, CalendarWindowsFollowTheLocalDateAtEveryOffset) {
       EXPECT_EQ(at("last year"), (TimeWindow{new_year - 365 * D, new_year}));
     }
   }
-}
-
-TEST(CivilFromDays, KnownDates) {
-  EXPECT_EQ(civil_from_days(0), (CivilDate{1970, 1, 1, 0, 3}));
-  EXPECT_EQ(civil_from_days(20804), (CivilDate{2026, 12, 17, 350, 3}));
-  EXPECT_EQ(civil_from_days(19783), (CivilDate{2024, 3, 1, 60, 4}));
-  EXPECT_EQ(civil_from_days(-1), (CivilDate{1969, 12, 31, 364, 2}));
-  EXPECT_EQ(civil_from_days(-719'468), (CivilDate{0, 3, 1, 60, 2}));
-}
-
-TEST(ParseNumber, DigitsAndKanji) {
-  const struct {
-    std::u32string run;
-    std::optional<int64_t> expected;
-  } cases[] = {
-      {U"", std::nullopt},   {U"7", 7},     {U"0", 0},          {U"9999", 9999},     {U"12345", std::nullopt},
-      {U"十", 10},           {U"三", 3},    {U"十三", 13},      {U"二十", 20},       {U"九十九", 99},
-      {U"十十", std::nullopt}, {U"3十", std::nullopt}, {U"二十十", std::nullopt}, {U"一二三四", std::nullopt},
-      {U"二三", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(parse_number(c.run), c.expected);
-}
-
-TEST(VisualRecall, ScreenCuesAndScreenWordsWithATime) {
-  EXPECT_TRUE(query_wants_visual_recall("What was on my screen", kNow, Y, T, kTokyoOffsetSecs));
-  EXPECT_TRUE(query_wants_visual_recall("show me the app I used yesterday", kNow, Y, T, kTokyoOffsetSecs));
-  EXPECT_FALSE(query_wants_visual_recall("show me the app", kNow, Y, T, kTokyoOffsetSecs));
-  EXPECT_FALSE(query_wants_visual_recall("the apps I used yesterday", kNow, Y, T, kTokyoOffsetSecs));
-  EXPECT_FALSE(query_wants_visual_recall("show me the app I used last weekend", kNow, Y, T, kTokyoOffsetSecs));
-  EXPECT_TRUE(query_asks_about_screen("I was LOOKING AT a chart"));
-  EXPECT_FALSE(query_asks_about_screen("onscreen"));
-}
-
-TEST(EvidenceSourceLabel, ExactLookup) {
-  EXPECT_EQ(evidence_source_label("gmail"), "mail");
-  EXPECT_EQ(evidence_source_label("screen_ocr"), "screen text");
-  EXPECT_EQ(evidence_source_label("Gmail"), "Gmail");
-  EXPECT_EQ(evidence_source_label(""), "");
 }
 
 }  // namespace
