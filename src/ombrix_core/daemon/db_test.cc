@@ -198,41 +198,40 @@ TEST_F(DbTest, WritesFailingClearsOnlyWhenAWriteChangesRows) {
   (void)::testing::internal::GetCapturedStderr();
 }
 
-// Real faults of the engine, not errors made up by the test: a disk that
-// fills up as a transaction commits, and a memory that cannot be written at
-// all. Either is noted as the transaction's failure, and writes are marked as
-// failing until a write gets through.
-TEST_F(DbTest, AFullDiskAtCommitMarksWritesFailingUntilAWriteGetsThrough) {
-  ombrix_memory::testing::FailingVfs disk;
-  Db handle = Db::create(open_keyed(), [] { return kNow; });  // opened on the failing layer
-  ASSERT_TRUE(insert(handle, "before"));
-  disk.fail_writes_with(SQLITE_FULL);
-  ::testing::internal::CaptureStderr();
-  auto outcome = handle.with_conn_mut_transaction("notes.insert", [](Connection& c) {
-    return c.execute("INSERT INTO notes (body) VALUES ('lost with the disk')");
-  });
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.insert failed: dream_fence\n");
-  EXPECT_FALSE(outcome);
-  EXPECT_TRUE(handle.health().writes_failing());
+// Real faults of the engine, not errors made up by the test: the disk fills
+// up, or the file turns read-only, as a transaction commits. Either is noted as
+// the transaction's failure and marks writes as failing, until a write gets
+// through; a failure of any other kind (a busy file) marks nothing.
+TEST_F(DbTest, AFullDiskOrReadOnlyFileAtCommitMarksWritesFailingUntilAWriteGetsThrough) {
+  struct Case {
+    const char* name;
+    int fault;
+    bool writes_failing;
+  };
+  const Case cases[] = {
+      {"full disk", SQLITE_FULL, true},
+      {"read-only file", SQLITE_READONLY, true},
+      {"busy file", SQLITE_BUSY, false},
+  };
+  for (const Case& c : cases) {
+    ombrix_memory::testing::FailingVfs disk;
+    Db handle = Db::create(open_keyed(), [] { return kNow; });  // opened on the failing layer
+    const int64_t before = note_count(handle);
+    disk.fail_writes_with(c.fault);
+    ::testing::internal::CaptureStderr();
+    auto outcome = handle.with_conn_mut_transaction("notes.insert", [](Connection& c) {
+      return c.execute("INSERT INTO notes (body) VALUES ('lost with the disk')");
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.insert failed: dream_fence\n") << c.name;
+    EXPECT_FALSE(outcome) << c.name;
+    EXPECT_EQ(handle.health().writes_failing(), c.writes_failing) << c.name;
 
-  disk.fail_writes_with(0);
-  EXPECT_EQ(note_count(handle), 1) << "the failed commit left nothing behind";
-  EXPECT_TRUE(handle.health().writes_failing());
-  ASSERT_TRUE(insert(handle, "after"));
-  EXPECT_FALSE(handle.health().writes_failing());
-}
-
-TEST_F(DbTest, AMemoryThatTurnsReadOnlyAtCommitMarksWritesFailing) {
-  ombrix_memory::testing::FailingVfs disk;
-  Db handle = Db::create(open_keyed(), [] { return kNow; });
-  disk.fail_writes_with(SQLITE_READONLY);
-  ::testing::internal::CaptureStderr();
-  auto outcome = handle.with_conn_mut_transaction("notes.insert", [](Connection& c) {
-    return c.execute("INSERT INTO notes (body) VALUES ('not written')");
-  });
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] notes.insert failed: dream_fence\n");
-  EXPECT_FALSE(outcome);
-  EXPECT_TRUE(handle.health().writes_failing());
+    disk.fail_writes_with(0);
+    EXPECT_EQ(note_count(handle), before) << c.name << ": the failed commit left nothing behind";
+    EXPECT_EQ(handle.health().writes_failing(), c.writes_failing) << c.name << ": a read proves nothing";
+    ASSERT_TRUE(insert(handle, "after")) << c.name;
+    EXPECT_FALSE(handle.health().writes_failing()) << c.name;
+  }
 }
 
 TEST_F(DbTest, TransactionalOperationThatFailsLeavesNoPartialRows) {
