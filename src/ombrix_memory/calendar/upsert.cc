@@ -23,12 +23,9 @@ std::expected<std::optional<int64_t>, sqlite::SqliteError> upsert(sqlite::Connec
       attendees_json(occurrence.attendees), std::string_view(occurrence.cancelled ? "cancelled" : "confirmed"),
       occurrence.event_id, now);
   if (!written) return std::unexpected(written.error());
-  auto id = connection.query_row(
+  return connection.query_optional_row(
       "SELECT id FROM calendar_occurrences WHERE source = ?1 AND external_id = ?2",
       [](const sqlite::Statement& row) { return row.column_int64(0); }, occurrence.source, occurrence.external_id);
-  if (id) return std::optional<int64_t>(*id);
-  if (id.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<int64_t>();
-  return std::unexpected(id.error());
 }
 
 }  // namespace ombrix_memory::calendar

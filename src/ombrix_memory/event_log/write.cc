@@ -1,5 +1,6 @@
 #include "ombrix_memory/event_log/write.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/due.h"
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/memory_identity/stable_title.h"
@@ -31,20 +32,14 @@ struct Sighting {
 template <class... Args>
 std::expected<std::optional<Sighting>, sqlite::SqliteError> newest(sqlite::Connection& db, std::string_view sql,
                                                                    const Args&... args) {
-  auto found = db.query_row_cached(
+  return db.query_optional_row_cached(
       sql,
-      [](const sqlite::Statement& row) -> std::expected<std::optional<Sighting>, sqlite::SqliteError> {
-        auto id = row.column_int64(0);
-        auto ts = row.column_int64(1);
-        if (!id) return std::unexpected(id.error());
-        if (!ts) return std::unexpected(ts.error());
-        return Sighting{*id, *ts};
+      [](const sqlite::Statement& row) -> std::expected<Sighting, sqlite::SqliteError> {
+        const int64_t id = OMBRIX_TRY(row.column_int64(0));
+        const int64_t ts = OMBRIX_TRY(row.column_int64(1));
+        return Sighting{id, ts};
       },
       args...);
-  if (!found && found.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) {
-    return std::optional<Sighting>();
-  }
-  return found;
 }
 
 // The row an insert-or-touch should touch, if any. Only the screen lookup
@@ -152,12 +147,9 @@ std::expected<bool, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t i
       ts, dwell_ms, id);
   if (!changed) return std::unexpected(changed.error());
   if (*changed == 0) {
-    auto exists = db.query_row_cached(
-        "SELECT 1 FROM event_log WHERE id=?1", [](const sqlite::Statement& row) { return row.column_int64(0); }, id);
-    if (!exists) {
-      if (exists.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return false;
-      return std::unexpected(exists.error());
-    }
+    auto exists = OMBRIX_TRY(db.query_optional_row_cached(
+        "SELECT 1 FROM event_log WHERE id=?1", [](const sqlite::Statement& row) { return row.column_int64(0); }, id));
+    if (!exists) return false;
   }
   // Best effort: the thread's span only lags until its next event.
   static_cast<void>(db.execute_cached(

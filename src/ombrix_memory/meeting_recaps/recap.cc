@@ -29,13 +29,10 @@ std::expected<StoredRecap, sqlite::SqliteError> read_recap(const sqlite::Stateme
 
 std::expected<std::optional<StoredRecap>, sqlite::SqliteError> get(sqlite::Connection& connection,
                                                                    int64_t session_id) {
-  auto recap = connection.query_row(
+  return connection.query_optional_row(
       "SELECT summary, decisions, next_actions, sections, model, edited_at, evidence FROM meeting_recaps "
       "WHERE session_id = ?1",
       read_recap, session_id);
-  if (recap) return std::optional<StoredRecap>(std::move(*recap));
-  if (recap.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<StoredRecap>();
-  return std::unexpected(recap.error());
 }
 
 }  // namespace ombrix_memory::meeting_recaps

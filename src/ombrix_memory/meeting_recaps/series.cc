@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/calendar/names.h"
 #include "ombrix_memory/calendar/reads.h"
 #include "ombrix_redact/unicode.h"
@@ -49,7 +50,7 @@ bool share_an_address(const std::vector<std::string>& a, const std::vector<std::
 
 std::expected<std::optional<SeriesKey>, sqlite::SqliteError> series_key(sqlite::Connection& connection,
                                                                         int64_t session_id) {
-  auto key = connection.query_row(
+  return connection.query_optional_row(
       "SELECT title, started_at, calendar_occurrence_id FROM sessions WHERE id = ?1",
       [](const sqlite::Statement& row) -> std::expected<SeriesKey, sqlite::SqliteError> {
         auto title = row.column_optional_text(0);
@@ -61,9 +62,6 @@ std::expected<std::optional<SeriesKey>, sqlite::SqliteError> series_key(sqlite::
         return SeriesKey{std::move(*title), *started_at, *occurrence};
       },
       session_id);
-  if (key) return std::optional(std::move(*key));
-  if (key.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<SeriesKey>();
-  return std::unexpected(key.error());
 }
 
 std::expected<std::vector<Candidate>, sqlite::SqliteError> earlier_namesakes(sqlite::Connection& connection,
@@ -87,12 +85,10 @@ std::expected<std::vector<Candidate>, sqlite::SqliteError> earlier_namesakes(sql
 
 std::expected<std::optional<std::string>, sqlite::SqliteError> session_template(sqlite::Connection& connection,
                                                                                 int64_t session_id) {
-  auto chosen = connection.query_row(
+  auto chosen = OMBRIX_TRY(connection.query_optional_row(
       "SELECT template FROM sessions WHERE id = ?1",
-      [](const sqlite::Statement& row) { return row.column_optional_text(0); }, session_id);
-  if (chosen) return std::move(*chosen);
-  if (chosen.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<std::string>();
-  return std::unexpected(chosen.error());
+      [](const sqlite::Statement& row) { return row.column_optional_text(0); }, session_id));
+  return chosen.value_or(std::nullopt);
 }
 
 std::expected<std::optional<int64_t>, sqlite::SqliteError> previous_in_series(sqlite::Connection& connection,

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::search_documents {
 
 namespace {
@@ -54,13 +56,10 @@ std::optional<sqlite::SqliteError> withhold_citing_documents(sqlite::Connection&
 }  // namespace
 
 std::expected<bool, sqlite::SqliteError> delete_canonical_event_in(sqlite::Connection& connection, int64_t event_id) {
-  auto ts = connection.query_row(
+  auto ts = OMBRIX_TRY(connection.query_optional_row(
       "SELECT ts FROM event_log WHERE id = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
-      event_id);
-  if (!ts) {
-    if (ts.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return false;
-    return std::unexpected(ts.error());
-  }
+      event_id));
+  if (!ts) return false;
   // An unfinished dream cycle pins the events it holds; tombstoning its copy releases the pin.
   if (auto released = connection.execute(
           "UPDATE dream_cycle_inputs SET content = NULL, disposition = 'deleted_explicit' "

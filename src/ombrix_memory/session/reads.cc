@@ -38,10 +38,7 @@ std::string select_sessions(std::string_view rest) {
 }  // namespace
 
 std::expected<std::optional<Session>, sqlite::SqliteError> get(sqlite::Connection& connection, int64_t session_id) {
-  auto found = connection.query_row(select_sessions("WHERE id = ?1"), row, session_id);
-  if (found) return std::optional<Session>(std::move(*found));
-  if (found.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<Session>();
-  return std::unexpected(found.error());
+  return connection.query_optional_row(select_sessions("WHERE id = ?1"), row, session_id);
 }
 
 std::expected<std::vector<Session>, sqlite::SqliteError> recent_meetings(sqlite::Connection& connection,
