@@ -23,12 +23,11 @@ using sqlite::SqliteErrorKind;
 constexpr std::string_view kTypeOfHistoryName =
     "(SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE ORDER BY type = 'table' DESC LIMIT 1)";
 
-std::expected<void, SqliteError> require_table(const std::optional<std::string>& type) {
+std::expected<void, MemoryError> require_table(const std::optional<std::string>& type) {
   if (type == "table") return {};
   // No type at all means the name resolved outside sqlite_master, to a temporary object.
   const std::string what = type ? "a " + *type : "not in sqlite_master";
-  return std::unexpected(
-      SqliteError::of(SqliteErrorKind::InvalidQuery, fmt::format("{} is {}", kMigrationHistoryTable, what)));
+  return std::unexpected(MemoryError::HistoryUnreadable{fmt::format("{} is {}", kMigrationHistoryTable, what)});
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {

@@ -38,11 +38,16 @@ constexpr std::string_view kContentSql = "SELECT content FROM event_log WHERE " 
 #undef OMBRIX_UNCHANGED_EVENT_ROW
 #undef OMBRIX_VALID_EVENT_ROW
 
-sqlite::SqliteError invalid(std::string detail) {
-  return sqlite::SqliteError::of(sqlite::SqliteErrorKind::InvalidQuery, std::move(detail));
+bool has_nul(const std::optional<std::string>& text) { return text && text->find('\0') != std::string::npos; }
+
+bool has_nul(const EventMetadata& m) {
+  return has_nul(m.source) || has_nul(m.kind) || has_nul(m.app_bundle_id) || has_nul(m.window_title) ||
+         has_nul(m.thread_key);
 }
 
-bool has_nul(const std::optional<std::string>& text) { return text && text->find('\0') != std::string::npos; }
+std::unexpected<MemoryError> unavailable(int64_t id, std::string reason) {
+  return std::unexpected(MemoryError(MemoryError::BatchInputUnavailable{id, std::move(reason)}));
+}
 
 // The first `max_chars` characters of `text`.
 std::string_view char_prefix(std::string_view text, uint64_t max_chars) {
@@ -72,23 +77,20 @@ std::expected<EventMetadata, sqlite::SqliteError> event_metadata_from_row(const 
                   columns.optional_text(6), columns.optional_text(7), columns.integer(8),
                   columns.optional_integer(9)};
   if (columns.error()) return std::unexpected(*columns.error());
-  if (has_nul(m.source) || has_nul(m.kind) || has_nul(m.app_bundle_id) || has_nul(m.window_title) ||
-      has_nul(m.thread_key)) {
-    return std::unexpected(invalid("event text holds a NUL character"));
-  }
   return m;
 }
 
-std::expected<PartitionedEvents, sqlite::SqliteError> partition_events_by_ids(sqlite::Connection& db,
-                                                                             std::span<const int64_t> ids) {
+std::expected<PartitionedEvents, MemoryError> partition_events_by_ids(sqlite::Connection& db,
+                                                                      std::span<const int64_t> ids) {
   PartitionedEvents partitions;
   for (int64_t id : ids) {
     auto metadata = OMBRIX_TRY(db.query_optional_row(kMetadataSql, event_metadata_from_row, id));
-    if (!metadata) return std::unexpected(invalid("event missing or malformed"));
+    if (!metadata) return unavailable(id, "is missing or malformed");
+    if (has_nul(*metadata)) return unavailable(id, "holds a NUL character in its metadata");
     auto type = OMBRIX_TRY(guarded_text(db, kContentTypeSql, *metadata));
-    if (type != "text") return std::unexpected(invalid("event changed or its body is not text"));
+    if (type != "text") return unavailable(id, "changed or its body is not text");
     auto body = OMBRIX_TRY(guarded_text(db, kContentSql, *metadata));
-    if (!body) return std::unexpected(invalid("event changed while read"));
+    if (!body) return unavailable(id, "changed while read");
     EventMetadata& m = *metadata;
     push_partitioned_event(partitions,
                            BatchEventMeta{m.id, m.ts, std::move(m.source), std::move(m.kind),
