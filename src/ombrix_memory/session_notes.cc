@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::session_notes {
 
 std::expected<std::optional<std::string>, sqlite::SqliteError> get(sqlite::Connection& connection,
@@ -13,11 +15,10 @@ std::expected<std::optional<std::string>, sqlite::SqliteError> get(sqlite::Conne
 
 std::expected<void, sqlite::SqliteError> save(sqlite::Connection& connection, int64_t session_id,
                                               std::string_view body, int64_t now) {
-  auto saved = connection.execute(
-      "INSERT INTO session_notes (session_id, body, updated_at) VALUES (?1, ?2, ?3) "
-      "ON CONFLICT (session_id) DO UPDATE SET body = ?2, updated_at = ?3",
-      session_id, body, now);
-  if (!saved) return std::unexpected(saved.error());
+  OMBRIX_TRY(
+      connection.execute("INSERT INTO session_notes (session_id, body, updated_at) VALUES (?1, ?2, ?3) "
+                         "ON CONFLICT (session_id) DO UPDATE SET body = ?2, updated_at = ?3",
+                         session_id, body, now));
   return {};
 }
 

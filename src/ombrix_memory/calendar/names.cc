@@ -36,22 +36,18 @@ std::expected<std::optional<std::string>, sqlite::SqliteError> person_named_by(s
 
 std::expected<std::vector<std::string>, sqlite::SqliteError> session_attendee_names(sqlite::Connection& connection,
                                                                                     int64_t session_id) {
-  auto occurrence_id = occurrence_of_session(connection, session_id);
-  if (!occurrence_id) return std::unexpected(occurrence_id.error());
-  if (!*occurrence_id) return std::vector<std::string>();
-  auto occurrence = get(connection, **occurrence_id);
-  if (!occurrence) return std::unexpected(occurrence.error());
-  if (!*occurrence) return std::vector<std::string>();
+  auto occurrence_id = OMBRIX_TRY(occurrence_of_session(connection, session_id));
+  if (!occurrence_id) return std::vector<std::string>();
+  auto occurrence = OMBRIX_TRY(get(connection, *occurrence_id));
+  if (!occurrence) return std::vector<std::string>();
 
   std::vector<std::string> names;
   std::vector<std::string> folded;  // ascii_lower of each collected name
-  for (const Attendee& attendee : (*occurrence)->attendees) {
+  for (const Attendee& attendee : occurrence->attendees) {
     if (attendee.is_self) continue;
     std::optional<std::string> candidate;
     if (attendee.email && !trim_white_space(*attendee.email).empty()) {
-      auto known = person_named_by(connection, trim_white_space(*attendee.email));
-      if (!known) return std::unexpected(known.error());
-      candidate = std::move(*known);
+      candidate = OMBRIX_TRY(person_named_by(connection, trim_white_space(*attendee.email)));
     }
     if (!candidate) candidate = attendee.name;
     if (!candidate) continue;
