@@ -1,5 +1,6 @@
 #include "ombrix_memory/connection_setup.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/vector.h"
 
 namespace ombrix_memory {
@@ -29,11 +30,11 @@ std::expected<void, MemoryError> apply_pragmas(sqlite::Connection& connection, b
   };
   if (writer) {
     for (auto pragma : kWriterPragmas) {
-      if (auto done = connection.execute_batch(pragma); !done) return std::unexpected(done.error());
+      OMBRIX_TRY(connection.execute_batch(pragma));
     }
   }
   for (auto pragma : kEveryConnectionPragmas) {
-    if (auto done = connection.execute_batch(pragma); !done) return std::unexpected(done.error());
+    OMBRIX_TRY(connection.execute_batch(pragma));
   }
   return {};
 }
@@ -41,13 +42,11 @@ std::expected<void, MemoryError> apply_pragmas(sqlite::Connection& connection, b
 std::expected<sqlite::Connection, MemoryError> open_encrypted_existing_for_upgrade(
     const std::filesystem::path& path, const DbKey& key) {
   vector::register_extension();
-  auto connection = sqlite::Connection::open(path, sqlite::kOpenReadWrite | sqlite::kOpenNoFollow);
-  if (!connection) return std::unexpected(connection.error());
-  if (auto keyed = apply_key(*connection, key); !keyed) return std::unexpected(keyed.error());
-  auto proof = connection->query_row("SELECT count(*) FROM sqlite_schema",
-                                     [](const sqlite::Statement& row) { return row.column_int64(0); });
-  if (!proof) return std::unexpected(proof.error());
-  return std::move(*connection);
+  auto connection = OMBRIX_TRY(sqlite::Connection::open(path, sqlite::kOpenReadWrite | sqlite::kOpenNoFollow));
+  OMBRIX_TRY(apply_key(connection, key));
+  OMBRIX_TRY(connection.query_row("SELECT count(*) FROM sqlite_schema",
+                                  [](const sqlite::Statement& row) { return row.column_int64(0); }));
+  return connection;
 }
 
 }  // namespace ombrix_memory

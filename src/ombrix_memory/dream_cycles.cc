@@ -1,5 +1,7 @@
 #include "ombrix_memory/dream_cycles.h"
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::dream_cycles {
 
 std::expected<bool, sqlite::SqliteError> owns_live_run(sqlite::Connection& connection, std::string_view cycle_id,
@@ -9,9 +11,8 @@ std::expected<bool, sqlite::SqliteError> owns_live_run(sqlite::Connection& conne
       "SELECT EXISTS (SELECT 1 FROM dream_cycles WHERE cycle_id = ?1 AND status IN ('running', 'failed') "
       "AND run_owner = ?2 AND run_generation = ?3 AND run_lease_until > ?4)",
       [](const sqlite::Statement& row) -> std::expected<bool, sqlite::SqliteError> {
-        auto exists = row.column_int64(0);
-        if (!exists) return std::unexpected(exists.error());
-        return *exists != 0;
+        auto exists = OMBRIX_TRY(row.column_int64(0));
+        return exists != 0;
       },
       cycle_id, run_owner, run_generation, now_ms);
 }

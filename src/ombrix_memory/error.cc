@@ -28,6 +28,9 @@ std::string MemoryError::to_string() const {
             return fmt::format("migration history does not match this build at V{}; memory left unchanged",
                                e.version);
           },
+          [](const BatchInputUnavailable& e) {
+            return fmt::format("batch input unavailable: event {} {}", e.event_id, e.reason);
+          },
       },
       value_);
 }
@@ -40,6 +43,7 @@ FaultClass fault_class(const MemoryError& error) {
                         [](const MemoryError::EmptyProvenance&) { return FaultClass::EmptyProvenance; },
                         [](const MemoryError::HistoryUnreadable&) { return FaultClass::Migration; },
                         [](const MemoryError::HistoryMismatch&) { return FaultClass::Migration; },
+                        [](const MemoryError::BatchInputUnavailable&) { return FaultClass::BatchInput; },
                     },
                     error.value());
 }

@@ -24,8 +24,14 @@ class MemoryError {
   struct HistoryMismatch {
     uint32_t version;
   };
+  // A model batch is built from all of its listed events or not at all: one
+  // that is gone, malformed or changing under the read fails the whole batch.
+  struct BatchInputUnavailable {
+    int64_t event_id;
+    std::string reason;  // what became of the event: "is missing or malformed", ...
+  };
   using Value = std::variant<sqlite::SqliteError, migration_runner::RunnerError, Integrity, EmptyProvenance,
-                             HistoryUnreadable, HistoryMismatch>;
+                             HistoryUnreadable, HistoryMismatch, BatchInputUnavailable>;
 
   // Access-layer and runner errors convert implicitly, so operations can return them as they are.
   MemoryError(sqlite::SqliteError error) : value_(std::move(error)) {}
@@ -34,6 +40,7 @@ class MemoryError {
   MemoryError(EmptyProvenance error) : value_(error) {}
   MemoryError(HistoryUnreadable error) : value_(std::move(error)) {}
   MemoryError(HistoryMismatch error) : value_(error) {}
+  MemoryError(BatchInputUnavailable error) : value_(std::move(error)) {}
 
   const Value& value() const { return value_; }
   // The wrapped access-layer error, when this is one.

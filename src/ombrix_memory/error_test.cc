@@ -27,6 +27,8 @@ TEST(MemoryErrorText, MatchesTheDocumentedWording) {
       {MemoryError::HistoryUnreadable{"bad row"},
        "migration history is unreadable; memory left unchanged: bad row"},
       {MemoryError::HistoryMismatch{42}, "migration history does not match this build at V42; memory left unchanged"},
+      {MemoryError::BatchInputUnavailable{7, "changed while read"},
+       "batch input unavailable: event 7 changed while read"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.to_string(), c.text);
 }
@@ -86,6 +88,7 @@ TEST(FaultClass, ClassesAccessLayerAndMemoryStoreErrors) {
       {MemoryError::EmptyProvenance{}, "empty_provenance"},
       {MemoryError::HistoryUnreadable{"x"}, "migration"},
       {MemoryError::HistoryMismatch{1}, "migration"},
+      {MemoryError::BatchInputUnavailable{1, "is missing or malformed"}, "batch_input"},
   };
   for (const auto& c : cases) EXPECT_EQ(fault_class_text(fault_class(c.error)), c.fault) << c.error.to_string();
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/embedded/migrations.h"
 #include "ombrix_memory/migration_runner/runner.h"
 
@@ -23,12 +24,11 @@ using sqlite::SqliteErrorKind;
 constexpr std::string_view kTypeOfHistoryName =
     "(SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE ORDER BY type = 'table' DESC LIMIT 1)";
 
-std::expected<void, SqliteError> require_table(const std::optional<std::string>& type) {
+std::expected<void, MemoryError> require_table(const std::optional<std::string>& type) {
   if (type == "table") return {};
   // No type at all means the name resolved outside sqlite_master, to a temporary object.
   const std::string what = type ? "a " + *type : "not in sqlite_master";
-  return std::unexpected(
-      SqliteError::of(SqliteErrorKind::InvalidQuery, fmt::format("{} is {}", kMigrationHistoryTable, what)));
+  return std::unexpected(MemoryError::HistoryUnreadable{fmt::format("{} is {}", kMigrationHistoryTable, what)});
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
@@ -51,22 +51,20 @@ migration_runner::Settings pass_settings(Target target, Grouping grouping) {
 }
 
 std::expected<void, MemoryError> quick_check(sqlite::Connection& connection) {
-  auto first_row =
-      connection.query_row("PRAGMA quick_check", [](const sqlite::Statement& row) { return row.column_text(0); });
-  if (!first_row) return std::unexpected(first_row.error());
-  if (*first_row != "ok") return std::unexpected(MemoryError::Integrity{std::move(*first_row)});
+  auto first_row = OMBRIX_TRY(
+      connection.query_row("PRAGMA quick_check", [](const sqlite::Statement& row) { return row.column_text(0); }));
+  if (first_row != "ok") return std::unexpected(MemoryError::Integrity{std::move(first_row)});
   return {};
 }
 
 }  // namespace
 
 std::expected<bool, MemoryError> migration_history_table_exists(sqlite::Connection& connection) {
-  auto type = connection.query_row(
+  auto type = OMBRIX_TRY(connection.query_row(
       fmt::format("SELECT {}", kTypeOfHistoryName),
-      [](const sqlite::Statement& row) { return row.column_optional_text(0); }, kMigrationHistoryTable);
-  if (!type) return std::unexpected(type.error());
-  if (!*type) return false;
-  if (auto table = require_table(*type); !table) return std::unexpected(table.error());
+      [](const sqlite::Statement& row) { return row.column_optional_text(0); }, kMigrationHistoryTable));
+  if (!type) return false;
+  OMBRIX_TRY(require_table(type));
   return true;
 }
 
@@ -78,20 +76,17 @@ std::expected<std::optional<uint32_t>, MemoryError> schema_version(sqlite::Conne
   auto answer = connection.query_row(
       fmt::format("SELECT (SELECT MAX(version) FROM {}), {}", kMigrationHistoryTable, kTypeOfHistoryName),
       [](const sqlite::Statement& row) -> std::expected<Answer, SqliteError> {
-        auto highest = row.column_optional_int64(0);
-        if (!highest) return std::unexpected(highest.error());
-        auto type = row.column_optional_text(1);
-        if (!type) return std::unexpected(type.error());
-        return Answer{*highest, std::move(*type)};
+        auto highest = OMBRIX_TRY(row.column_optional_int64(0));
+        auto type = OMBRIX_TRY(row.column_optional_text(1));
+        return Answer{highest, std::move(type)};
       },
       kMigrationHistoryTable);
   if (!answer) {
-    auto exists = migration_history_table_exists(connection);
-    if (!exists) return std::unexpected(exists.error());
-    if (!*exists) return std::nullopt;
+    auto exists = OMBRIX_TRY(migration_history_table_exists(connection));
+    if (!exists) return std::nullopt;
     return std::unexpected(answer.error());
   }
-  if (auto table = require_table(answer->type); !table) return std::unexpected(table.error());
+  OMBRIX_TRY(require_table(answer->type));
   if (!answer->highest) return std::nullopt;
   if (*answer->highest < 0 || *answer->highest > std::numeric_limits<uint32_t>::max()) {
     return std::unexpected(SqliteError::of(SqliteErrorKind::IntegralValueOutOfRange, std::to_string(*answer->highest)));
@@ -107,48 +102,36 @@ std::expected<std::vector<Migration>, MemoryError> migrations_for_history(std::s
     if (!entry.sql()) return std::unexpected(MemoryError::HistoryMismatch{static_cast<uint32_t>(entry.version())});
     std::string lf_text = replace_all(*entry.sql(), "\r\n", "\n");
     std::string crlf_text = replace_all(lf_text, "\n", "\r\n");
-    auto lf = Migration::from_sql(entry.to_string(), std::move(lf_text));
-    if (!lf) return std::unexpected(lf.error());
-    auto crlf = Migration::from_sql(entry.to_string(), std::move(crlf_text));
-    if (!crlf) return std::unexpected(crlf.error());
-    const bool history_has_crlf =
-        std::ranges::any_of(history, [&](const Migration& row) { return row.same_as(*crlf); });
-    chosen.push_back(history_has_crlf ? std::move(*crlf) : std::move(*lf));
+    auto lf = OMBRIX_TRY(Migration::from_sql(entry.to_string(), std::move(lf_text)));
+    auto crlf = OMBRIX_TRY(Migration::from_sql(entry.to_string(), std::move(crlf_text)));
+    const bool history_has_crlf = std::ranges::any_of(history, [&](const Migration& row) { return row.same_as(crlf); });
+    chosen.push_back(history_has_crlf ? std::move(crlf) : std::move(lf));
   }
   return chosen;
 }
 
 std::expected<void, MemoryError> migrate_and_check(sqlite::Connection& connection,
                                                    std::span<const Migration> migrations) {
-  auto exists = migration_history_table_exists(connection);
-  if (!exists) return std::unexpected(exists.error());
+  auto exists = OMBRIX_TRY(migration_history_table_exists(connection));
   std::vector<Migration> history;
-  if (*exists) {
-    auto applied = migration_runner::applied_migrations(connection, kMigrationHistoryTable);
-    if (!applied) return std::unexpected(applied.error());
-    history = std::move(*applied);
-  }
-  auto list = migrations_for_history(migrations, history);
-  if (!list) return std::unexpected(list.error());
+  if (exists) history = OMBRIX_TRY(migration_runner::applied_migrations(connection, kMigrationHistoryTable));
+  auto list = OMBRIX_TRY(migrations_for_history(migrations, history));
 
-  for (const Migration& entry : *list) {
+  for (const Migration& entry : list) {
     const bool applied =
         std::ranges::any_of(history, [&](const Migration& row) { return row.version() == entry.version(); });
     if (applied) continue;
-    auto pass = migration_runner::run_pass(connection, *list,
-                                           pass_settings(Target::up_to(entry.version()), Grouping::SingleTransaction));
-    if (!pass) return std::unexpected(pass.error());
+    OMBRIX_TRY(migration_runner::run_pass(connection, list,
+                                          pass_settings(Target::up_to(entry.version()), Grouping::SingleTransaction)));
   }
-  auto last_pass =
-      migration_runner::run_pass(connection, *list, pass_settings(Target::latest(), Grouping::TransactionPerStatement));
-  if (!last_pass) return std::unexpected(last_pass.error());
+  OMBRIX_TRY(
+      migration_runner::run_pass(connection, list, pass_settings(Target::latest(), Grouping::TransactionPerStatement)));
   return quick_check(connection);
 }
 
 std::expected<void, MemoryError> migrate_and_check(sqlite::Connection& connection) {
-  auto embedded = embedded::migrations::list();
-  if (!embedded) return std::unexpected(embedded.error());
-  return migrate_and_check(connection, *embedded);
+  auto embedded = OMBRIX_TRY(embedded::migrations::list());
+  return migrate_and_check(connection, embedded);
 }
 
 }  // namespace ombrix_memory

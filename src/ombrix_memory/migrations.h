@@ -17,11 +17,11 @@ namespace ombrix_memory {
 inline constexpr std::string_view kMigrationHistoryTable = "schema_migration_history";
 
 // Whether the history table exists, from one look at sqlite_master. Its name
-// taken by a view, an index or a trigger fails with InvalidQuery.
+// taken by a view, an index or a trigger fails with HistoryUnreadable.
 std::expected<bool, MemoryError> migration_history_table_exists(sqlite::Connection& connection);
 
 // The highest applied version: none without a history table or with an empty
-// one. The name taken by anything but a table fails with InvalidQuery, a
+// one. The name taken by anything but a table fails with HistoryUnreadable, a
 // version that is negative or beyond 32 bits with IntegralValueOutOfRange.
 std::expected<std::optional<uint32_t>, MemoryError> schema_version(sqlite::Connection& connection);
 

@@ -20,7 +20,6 @@ namespace ombrix_memory {
 namespace {
 
 using migration_runner::Migration;
-using sqlite::SqliteErrorKind;
 using testing::has_table;
 using testing::migration;
 using testing::open_plain;
@@ -255,29 +254,44 @@ std::string with_history(std::string_view versions) {
 }
 
 TEST(SchemaVersion, AnswersFromTheHistoryTableAndRejectsWhatIsNotOne) {
+  // A failure as its text and fault class.
+  struct Failure {
+    std::string text;
+    std::string_view fault;
+  };
   struct Case {
     std::string setup;
-    std::expected<bool, SqliteErrorKind> exists;
-    std::expected<std::optional<uint32_t>, SqliteErrorKind> version;
+    std::expected<bool, Failure> exists;
+    std::expected<std::optional<uint32_t>, Failure> version;
   };
-  const auto invalid = std::unexpected(SqliteErrorKind::InvalidQuery);
-  const auto out_of_range = std::unexpected(SqliteErrorKind::IntegralValueOutOfRange);
+  const auto unreadable = [](std::string_view what) {
+    return std::unexpected(Failure{
+        fmt::format("migration history is unreadable; memory left unchanged: schema_migration_history is a {}", what),
+        "migration"});
+  };
+  const auto out_of_range = [](std::string_view value) {
+    return std::unexpected(Failure{fmt::format("sqlite: integer value out of range: {}", value), "other"});
+  };
   const Case cases[] = {
       {"", false, std::nullopt},
       {std::string(kHistoryTableSql), true, std::nullopt},
       {with_history("(1), (7), (3)"), true, 7u},
       {with_history("(4294967295)"), true, 4294967295u},
-      {with_history("(-1)"), true, out_of_range},
-      {with_history("(4294967296)"), true, out_of_range},
+      {with_history("(-1)"), true, out_of_range("-1")},
+      {with_history("(4294967296)"), true, out_of_range("4294967296")},
       {fmt::format("{} CREATE TRIGGER schema_migration_history AFTER INSERT ON schema_migration_history BEGIN "
                    "SELECT 1; END; INSERT INTO schema_migration_history (version) VALUES (2);",
                    kHistoryTableSql),
        true, 2u},
-      {"CREATE VIEW schema_migration_history AS SELECT 1 AS version;", invalid, invalid},
-      {"CREATE VIEW schema_migration_history AS SELECT 1 AS other;", invalid, invalid},
-      {"CREATE TABLE t (x); CREATE INDEX schema_migration_history ON t (x);", invalid, invalid},
-      {"CREATE TABLE t (x); CREATE TRIGGER schema_migration_history AFTER INSERT ON t BEGIN SELECT 1; END;", invalid,
-       invalid},
+      {"CREATE VIEW schema_migration_history AS SELECT 1 AS version;", unreadable("view"), unreadable("view")},
+      {"CREATE VIEW schema_migration_history AS SELECT 1 AS other;", unreadable("view"), unreadable("view")},
+      {"CREATE TABLE t (x); CREATE INDEX schema_migration_history ON t (x);", unreadable("index"), unreadable("index")},
+      {"CREATE TABLE t (x); CREATE TRIGGER schema_migration_history AFTER INSERT ON t BEGIN SELECT 1; END;",
+       unreadable("trigger"), unreadable("trigger")},
+  };
+  const auto expect_failure = [](const MemoryError& error, const Failure& failure, const std::string& setup) {
+    EXPECT_EQ(error.to_string(), failure.text) << setup;
+    EXPECT_EQ(fault_class_text(fault_class(error)), failure.fault) << setup;
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -289,8 +303,7 @@ TEST(SchemaVersion, AnswersFromTheHistoryTableAndRejectsWhatIsNotOne) {
     if (exists) {
       EXPECT_EQ(*exists, *c.exists) << c.setup;
     } else {
-      EXPECT_EQ(exists.error().sqlite()->kind(), c.exists.error()) << c.setup;
-      EXPECT_EQ(fault_class_text(fault_class(exists.error())), "other");
+      expect_failure(exists.error(), c.exists.error(), c.setup);
     }
 
     auto version = schema_version(db);
@@ -298,7 +311,7 @@ TEST(SchemaVersion, AnswersFromTheHistoryTableAndRejectsWhatIsNotOne) {
     if (version) {
       EXPECT_EQ(*version, *c.version) << c.setup;
     } else {
-      EXPECT_EQ(version.error().sqlite()->kind(), c.version.error()) << c.setup;
+      expect_failure(version.error(), c.version.error(), c.setup);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/sqlite/file_uri.h"
 #include "ombrix_memory/vector.h"
@@ -69,9 +70,8 @@ std::expected<void, MemoryError> encrypt_existing(const std::filesystem::path& p
     return std::unexpected(sqlite::SqliteError::of(sqlite::SqliteErrorKind::InvalidPath, "path contains a NUL byte"));
   }
   vector::register_extension();
-  auto connection = sqlite::Connection::open(
-      plaintext, sqlite::kOpenReadWrite | sqlite::kOpenCreate | sqlite::kOpenUri | sqlite::kOpenNoMutex);
-  if (!connection) return std::unexpected(connection.error());
+  auto connection = OMBRIX_TRY(sqlite::Connection::open(
+      plaintext, sqlite::kOpenReadWrite | sqlite::kOpenCreate | sqlite::kOpenUri | sqlite::kOpenNoMutex));
   // ATTACH reads URIs too: the target goes in as its file's URI.
   std::string path_literal = escaped_literal(sqlite::file_uri(target.native()));
   WipingBuffer batch(path_literal.size() + 256);
@@ -80,7 +80,7 @@ std::expected<void, MemoryError> encrypt_existing(const std::filesystem::path& p
   batch.append("' AS encrypted KEY ");
   key.append_sqlcipher_key_argument(batch);
   batch.append(";\n    SELECT sqlcipher_export('encrypted');\n    DETACH DATABASE encrypted;");
-  return connection->execute_secret_batch(batch.view());
+  return connection.execute_secret_batch(batch.view());
 }
 
 }  // namespace ombrix_memory

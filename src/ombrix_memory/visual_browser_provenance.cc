@@ -1,5 +1,6 @@
 #include "ombrix_memory/visual_browser_provenance.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/browser_provenance/canonical_json.h"
 #include "ombrix_memory/browser_provenance/digest.h"
 #include "ombrix_memory/browser_provenance/event_row.h"
@@ -44,50 +45,47 @@ bool is_visual_provider(std::string_view provider) {
 std::expected<std::string, Error> event_binding(sqlite::Connection& connection, int64_t event_id,
                                                 std::string_view provider, std::string_view host,
                                                 std::string_view body_digest) {
-  auto event = connection.query_row(kQualifyingEvent, browser_provenance::read_attributed_event, event_id);
-  if (!event) return std::unexpected(event.error());
-  if (visual_provider_for_app(event->app_bundle_id) != provider) {
+  auto event = OMBRIX_TRY(connection.query_row(kQualifyingEvent, browser_provenance::read_attributed_event, event_id));
+  if (visual_provider_for_app(event.app_bundle_id) != provider) {
     return std::unexpected(refuse("application does not match the visual provider"));
   }
   using browser_provenance::has_nul;
-  if (has_nul(event->window_title) || (event->thread_key && has_nul(*event->thread_key)) ||
-      (event->window_bounds && has_nul(*event->window_bounds))) {
+  if (has_nul(event.window_title) || (event.thread_key && has_nul(*event.thread_key)) ||
+      (event.window_bounds && has_nul(*event.window_bounds))) {
     return std::unexpected(refuse("event title, thread key or window bounds contains NUL"));
   }
   const std::string event_digest = browser_provenance::digest(
-      CanonicalArray().string("visual-event-attribution-v1").array(event->fields(true)).text());
+      CanonicalArray().string("visual-event-attribution-v1").array(event.fields(true)).text());
   return browser_provenance::digest(
       CanonicalArray().string(provider).string(event_digest).string(host).string(body_digest).text());
 }
 
 std::expected<std::optional<BrowserProvenance>, Error> read_event(sqlite::Connection& connection, int64_t event_id) {
-  auto stored = browser_provenance::read_stored_row(connection, browser_provenance::ProvenanceTable::Visual, event_id);
-  if (!stored) return std::unexpected(stored.error());
-  if (!*stored) return std::optional<BrowserProvenance>();
-  if (!(*stored)->complete()) {
+  auto stored = OMBRIX_TRY(
+      browser_provenance::read_stored_row(connection, browser_provenance::ProvenanceTable::Visual, event_id));
+  if (!stored) return std::optional<BrowserProvenance>();
+  if (!stored->complete()) {
     return std::unexpected(sqlite::SqliteError::of(sqlite::SqliteErrorKind::InvalidColumnType,
                                                    "malformed visual browser provenance"));
   }
-  auto provenance = (*stored)->well_formed();
-  if (!provenance) return std::unexpected(provenance.error());
-  auto bound = event_binding(connection, event_id, provenance->provider, provenance->host, provenance->body_sha256);
-  if (!bound) return std::unexpected(bound.error());
-  if (*bound != provenance->attribution_sha256) return std::unexpected(refuse("visual attribution does not match"));
-  return std::optional<BrowserProvenance>(std::move(*provenance));
+  auto provenance = OMBRIX_TRY(stored->well_formed());
+  auto bound =
+      OMBRIX_TRY(event_binding(connection, event_id, provenance.provider, provenance.host, provenance.body_sha256));
+  if (bound != provenance.attribution_sha256) return std::unexpected(refuse("visual attribution does not match"));
+  return std::optional<BrowserProvenance>(std::move(provenance));
 }
 
 std::expected<void, Error> rebind_event(sqlite::Connection& connection, int64_t event_id,
                                         const BrowserProvenance& provenance) {
   if (connection.is_autocommit()) return std::unexpected(refuse("visual re-binding needs a transaction"));
   if (!is_visual_provider(provenance.provider)) return std::unexpected(refuse("not a visual provider"));
-  auto bound = event_binding(connection, event_id, provenance.provider, provenance.host, provenance.body_sha256);
-  if (!bound) return std::unexpected(bound.error());
-  auto changed = connection.execute(
+  auto bound =
+      OMBRIX_TRY(event_binding(connection, event_id, provenance.provider, provenance.host, provenance.body_sha256));
+  auto changed = OMBRIX_TRY(connection.execute(
       "UPDATE visual_event_browser_provenance SET attribution_sha256=?2 WHERE event_id=?1 AND host=?3 AND "
       "COALESCE(source_provider,provider)=?4 AND body_sha256=?5",
-      event_id, *bound, provenance.host, provenance.provider, provenance.body_sha256);
-  if (!changed) return std::unexpected(changed.error());
-  if (*changed != 1) return std::unexpected(refuse("visual provenance row changed under the re-binding"));
+      event_id, bound, provenance.host, provenance.provider, provenance.body_sha256));
+  if (changed != 1) return std::unexpected(refuse("visual provenance row changed under the re-binding"));
   return {};
 }
 

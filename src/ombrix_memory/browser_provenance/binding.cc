@@ -1,5 +1,6 @@
 #include "ombrix_memory/browser_provenance/binding.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/browser_provenance/canonical_json.h"
 #include "ombrix_memory/browser_provenance/digest.h"
 #include "ombrix_memory/browser_provenance/event_row.h"
@@ -25,16 +26,15 @@ constexpr std::string_view kQualifyingEvent =
 
 std::expected<std::string, Error> binding(sqlite::Connection& connection, int64_t event_id, std::string_view host,
                                           std::string_view provider, std::string_view body_digest) {
-  auto event = connection.query_row(kQualifyingEvent, read_attributed_event, event_id);
-  if (!event) return std::unexpected(event.error());
-  if (provider_for_app(event->app_bundle_id) != provider) {
+  auto event = OMBRIX_TRY(connection.query_row(kQualifyingEvent, read_attributed_event, event_id));
+  if (provider_for_app(event.app_bundle_id) != provider) {
     return std::unexpected(refuse("application does not match the provider"));
   }
-  if (has_nul(event->window_title) || (event->thread_key && has_nul(*event->thread_key))) {
+  if (has_nul(event.window_title) || (event.thread_key && has_nul(*event.thread_key))) {
     return std::unexpected(refuse("event title or thread key contains NUL"));
   }
   const std::string event_digest =
-      digest(CanonicalArray().string("event-browser-attribution-v1").array(event->fields(false)).text());
+      digest(CanonicalArray().string("event-browser-attribution-v1").array(event.fields(false)).text());
   return digest(CanonicalArray()
                     .string("event-browser-source-v1")
                     .string(event_digest)

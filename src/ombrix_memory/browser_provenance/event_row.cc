@@ -1,6 +1,6 @@
 #include "ombrix_memory/browser_provenance/event_row.h"
 
-#include <utility>
+#include "ombrix_base/try.h"
 
 namespace ombrix_memory::browser_provenance {
 
@@ -21,38 +21,16 @@ CanonicalArray AttributedEvent::fields(bool with_bounds) const {
 
 std::expected<AttributedEvent, sqlite::SqliteError> read_attributed_event(const sqlite::Statement& row) {
   AttributedEvent event;
-  auto id = row.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  auto ts = row.column_int64(1);
-  if (!ts) return std::unexpected(ts.error());
-  auto source = row.column_text(2);
-  if (!source) return std::unexpected(source.error());
-  auto kind = row.column_text(3);
-  if (!kind) return std::unexpected(kind.error());
-  auto app = row.column_text(4);
-  if (!app) return std::unexpected(app.error());
-  auto title = row.column_text(5);
-  if (!title) return std::unexpected(title.error());
-  auto thread_key = row.column_optional_text(6);
-  if (!thread_key) return std::unexpected(thread_key.error());
-  auto session_id = row.column_optional_int64(7);
-  if (!session_id) return std::unexpected(session_id.error());
-  auto display_id = row.column_optional_int64(8);
-  if (!display_id) return std::unexpected(display_id.error());
-  if (row.column_count() > 9) {
-    auto bounds = row.column_optional_text(9);
-    if (!bounds) return std::unexpected(bounds.error());
-    event.window_bounds = std::move(*bounds);
-  }
-  event.id = *id;
-  event.ts = *ts;
-  event.source = std::move(*source);
-  event.kind = std::move(*kind);
-  event.app_bundle_id = std::move(*app);
-  event.window_title = std::move(*title);
-  event.thread_key = std::move(*thread_key);
-  event.session_id = *session_id;
-  event.display_id = *display_id;
+  event.id = OMBRIX_TRY(row.column_int64(0));
+  event.ts = OMBRIX_TRY(row.column_int64(1));
+  event.source = OMBRIX_TRY(row.column_text(2));
+  event.kind = OMBRIX_TRY(row.column_text(3));
+  event.app_bundle_id = OMBRIX_TRY(row.column_text(4));
+  event.window_title = OMBRIX_TRY(row.column_text(5));
+  event.thread_key = OMBRIX_TRY(row.column_optional_text(6));
+  event.session_id = OMBRIX_TRY(row.column_optional_int64(7));
+  event.display_id = OMBRIX_TRY(row.column_optional_int64(8));
+  if (row.column_count() > 9) event.window_bounds = OMBRIX_TRY(row.column_optional_text(9));
   return event;
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/browser_provenance/binding.h"
 #include "ombrix_memory/browser_provenance/providers.h"
 #include "ombrix_memory/browser_provenance/read.h"
@@ -18,12 +19,10 @@ std::expected<void, Error> rebind(sqlite::Connection& connection, int64_t event_
   if (provenance.provider == kChromiumVisualProvider || provenance.provider == kFirefoxVisualProvider) {
     return visual_browser_provenance::rebind_event(connection, event_id, provenance);
   }
-  auto bound = binding(connection, event_id, provenance.host, provenance.provider, provenance.body_sha256);
-  if (!bound) return std::unexpected(bound.error());
-  auto changed = connection.execute("UPDATE event_browser_provenance SET attribution_sha256=?2 WHERE event_id=?1",
-                                    event_id, *bound);
-  if (!changed) return std::unexpected(changed.error());
-  if (*changed != 1) return std::unexpected(refuse("provenance row vanished during re-binding"));
+  auto bound = OMBRIX_TRY(binding(connection, event_id, provenance.host, provenance.provider, provenance.body_sha256));
+  auto changed = OMBRIX_TRY(connection.execute(
+      "UPDATE event_browser_provenance SET attribution_sha256=?2 WHERE event_id=?1", event_id, bound));
+  if (changed != 1) return std::unexpected(refuse("provenance row vanished during re-binding"));
   return {};
 }
 
@@ -40,28 +39,23 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> events_with_provenance(
 }  // namespace
 
 std::expected<void, Error> set_session_link_in(sqlite::Connection& connection, int64_t event_id, int64_t session_id) {
-  auto provenance = verify_stored(connection, event_id);
-  if (!provenance) return std::unexpected(provenance.error());
-  auto changed = connection.execute("UPDATE event_log SET session_id=?2 WHERE id=?1", event_id, session_id);
-  if (!changed) return std::unexpected(changed.error());
-  if (*changed == 0 || !*provenance) return {};
-  return rebind(connection, event_id, **provenance);
+  auto provenance = OMBRIX_TRY(verify_stored(connection, event_id));
+  auto changed = OMBRIX_TRY(connection.execute("UPDATE event_log SET session_id=?2 WHERE id=?1", event_id, session_id));
+  if (changed == 0 || !provenance) return {};
+  return rebind(connection, event_id, *provenance);
 }
 
 std::expected<void, Error> unlink_session_in(sqlite::Connection& connection, int64_t session_id) {
-  auto ids = events_with_provenance(connection, session_id);
-  if (!ids) return std::unexpected(ids.error());
+  auto ids = OMBRIX_TRY(events_with_provenance(connection, session_id));
   std::vector<std::pair<int64_t, BrowserProvenance>> verified;
-  for (int64_t id : *ids) {
-    auto provenance = verify_stored(connection, id);
-    if (!provenance) return std::unexpected(provenance.error());
-    if (!*provenance) return std::unexpected(refuse("listed provenance did not read back"));
-    verified.emplace_back(id, std::move(**provenance));
+  for (int64_t id : ids) {
+    auto provenance = OMBRIX_TRY(verify_stored(connection, id));
+    if (!provenance) return std::unexpected(refuse("listed provenance did not read back"));
+    verified.emplace_back(id, std::move(*provenance));
   }
-  auto cleared = connection.execute("UPDATE event_log SET session_id=NULL WHERE session_id=?1", session_id);
-  if (!cleared) return std::unexpected(cleared.error());
+  OMBRIX_TRY(connection.execute("UPDATE event_log SET session_id=NULL WHERE session_id=?1", session_id));
   for (const auto& [id, provenance] : verified) {
-    if (auto rebound = rebind(connection, id, provenance); !rebound) return rebound;
+    OMBRIX_TRY(rebind(connection, id, provenance));
   }
   return {};
 }

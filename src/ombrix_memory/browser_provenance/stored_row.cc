@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/browser_provenance/digest.h"
 #include "ombrix_memory/browser_provenance/host.h"
 #include "ombrix_memory/browser_provenance/providers.h"
@@ -39,22 +40,15 @@ std::expected<BrowserProvenance, Error> StoredRow::well_formed() const {
 std::expected<std::optional<StoredRow>, sqlite::SqliteError> read_stored_row(sqlite::Connection& connection,
                                                                             ProvenanceTable table, int64_t event_id) {
   const bool text = table == ProvenanceTable::Text;
-  auto statement = connection.prepare(query_for(table));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(event_id, text ? kChromiumTextProvider : kChromiumVisualProvider,
-                                       text ? kFirefoxTextProvider : kFirefoxVisualProvider);
-      !bound) {
-    return std::unexpected(bound.error());
-  }
-  auto found = statement->step();
-  if (!found) return std::unexpected(found.error());
-  if (!*found) return std::optional<StoredRow>();
+  auto statement = OMBRIX_TRY(connection.prepare(query_for(table)));
+  OMBRIX_TRY(statement.bind_all(event_id, text ? kChromiumTextProvider : kChromiumVisualProvider,
+                                text ? kFirefoxTextProvider : kFirefoxVisualProvider));
+  auto found = OMBRIX_TRY(statement.step());
+  if (!found) return std::optional<StoredRow>();
   StoredRow row;
   for (auto [column, field] : {std::pair{0, &row.host}, std::pair{1, &row.provider},
                                std::pair{2, &row.attribution_sha256}, std::pair{3, &row.body_sha256}}) {
-    auto value = statement->column_optional_text(column);
-    if (!value) return std::unexpected(value.error());
-    *field = std::move(*value);
+    *field = OMBRIX_TRY(statement.column_optional_text(column));
   }
   return row;
 }

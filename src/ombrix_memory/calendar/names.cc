@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/ascii.h"
 #include "ombrix_memory/calendar/reads.h"
 #include "ombrix_redact/unicode.h"
@@ -16,46 +17,37 @@ namespace {
 
 std::expected<std::optional<int64_t>, sqlite::SqliteError> occurrence_of_session(sqlite::Connection& connection,
                                                                                  int64_t session_id) {
-  auto id = connection.query_row(
+  auto id = OMBRIX_TRY(connection.query_optional_row(
       "SELECT calendar_occurrence_id FROM sessions WHERE id = ?1",
-      [](const sqlite::Statement& row) { return row.column_optional_int64(0); }, session_id);
-  if (id) return *id;
-  if (id.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<int64_t>();
-  return std::unexpected(id.error());
+      [](const sqlite::Statement& row) { return row.column_optional_int64(0); }, session_id));
+  return id.value_or(std::nullopt);
 }
 
 // The display name of the lowest-id person who has the address, when the name is not blank.
 std::expected<std::optional<std::string>, sqlite::SqliteError> person_named_by(sqlite::Connection& connection,
                                                                               std::string_view email) {
-  auto name = connection.query_row(
+  return connection.query_optional_row(
       "SELECT p.display_name FROM people p, json_each(COALESCE(p.emails, '[]')) e "
       "WHERE lower(e.value) = lower(?1) AND trim(p.display_name) != '' ORDER BY p.id LIMIT 1",
       [](const sqlite::Statement& row) { return row.column_text(0); }, email);
-  if (name) return std::optional<std::string>(std::move(*name));
-  if (name.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<std::string>();
-  return std::unexpected(name.error());
 }
 
 }  // namespace
 
 std::expected<std::vector<std::string>, sqlite::SqliteError> session_attendee_names(sqlite::Connection& connection,
                                                                                     int64_t session_id) {
-  auto occurrence_id = occurrence_of_session(connection, session_id);
-  if (!occurrence_id) return std::unexpected(occurrence_id.error());
-  if (!*occurrence_id) return std::vector<std::string>();
-  auto occurrence = get(connection, **occurrence_id);
-  if (!occurrence) return std::unexpected(occurrence.error());
-  if (!*occurrence) return std::vector<std::string>();
+  auto occurrence_id = OMBRIX_TRY(occurrence_of_session(connection, session_id));
+  if (!occurrence_id) return std::vector<std::string>();
+  auto occurrence = OMBRIX_TRY(get(connection, *occurrence_id));
+  if (!occurrence) return std::vector<std::string>();
 
   std::vector<std::string> names;
   std::vector<std::string> folded;  // ascii_lower of each collected name
-  for (const Attendee& attendee : (*occurrence)->attendees) {
+  for (const Attendee& attendee : occurrence->attendees) {
     if (attendee.is_self) continue;
     std::optional<std::string> candidate;
     if (attendee.email && !trim_white_space(*attendee.email).empty()) {
-      auto known = person_named_by(connection, trim_white_space(*attendee.email));
-      if (!known) return std::unexpected(known.error());
-      candidate = std::move(*known);
+      candidate = OMBRIX_TRY(person_named_by(connection, trim_white_space(*attendee.email)));
     }
     if (!candidate) candidate = attendee.name;
     if (!candidate) continue;
@@ -72,15 +64,12 @@ std::expected<std::vector<std::string>, sqlite::SqliteError> session_attendee_na
 std::expected<std::optional<std::string>, sqlite::SqliteError> self_email(sqlite::Connection& connection) {
   // An attendee list that is not valid JSON counts as no attendees, so one
   // damaged invitation cannot fail the whole answer.
-  auto email = connection.query_row(
+  return connection.query_optional_row(
       "SELECT json_extract(a.value, '$.email') AS email FROM calendar_occurrences o, "
       "json_each(CASE WHEN json_valid(o.attendees) THEN o.attendees ELSE '[]' END) a "
       "WHERE json_extract(a.value, '$.is_self') = 1 AND email LIKE '%_@_%' "
       "GROUP BY lower(email) ORDER BY count(*) DESC, max(o.start_at) DESC LIMIT 1",
       [](const sqlite::Statement& row) { return row.column_text(0); });
-  if (email) return std::optional<std::string>(std::move(*email));
-  if (email.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<std::string>();
-  return std::unexpected(email.error());
 }
 
 }  // namespace ombrix_memory::calendar

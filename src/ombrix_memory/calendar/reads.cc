@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::calendar {
 
 namespace {
@@ -26,10 +28,9 @@ std::string select_occurrences(std::string_view rest) {
 template <class... Args>
 std::expected<std::optional<Occurrence>, sqlite::SqliteError> first(sqlite::Connection& connection,
                                                                     const std::string& sql, const Args&... args) {
-  auto all = connection.query_rows(sql, row_to_occurrence, args...);
-  if (!all) return std::unexpected(all.error());
-  if (all->empty()) return std::optional<Occurrence>();
-  return std::optional<Occurrence>(std::move(all->front()));
+  auto all = OMBRIX_TRY(connection.query_rows(sql, row_to_occurrence, args...));
+  if (all.empty()) return std::optional<Occurrence>();
+  return std::optional<Occurrence>(std::move(all.front()));
 }
 
 int64_t clamped_limit(uint32_t limit) {
@@ -64,12 +65,11 @@ std::expected<std::vector<Occurrence>, sqlite::SqliteError> agenda_with_ids(sqli
 std::expected<uint64_t, sqlite::SqliteError> agenda_count_with_ids(sqlite::Connection& connection,
                                                                    const AgendaWindow& window,
                                                                    std::optional<std::string_view> ids_json) {
-  auto count = connection.query_row(
+  auto count = OMBRIX_TRY(connection.query_row(
       "SELECT COUNT(*) " + std::string(kAgendaCondition),
       [](const sqlite::Statement& row) { return row.column_int64(0); }, window.timed_start, window.timed_end,
-      window.all_day_start, window.all_day_end, ids_json);
-  if (!count) return std::unexpected(count.error());
-  return static_cast<uint64_t>(*count);
+      window.all_day_start, window.all_day_end, ids_json));
+  return static_cast<uint64_t>(count);
 }
 
 std::expected<std::vector<Occurrence>, sqlite::SqliteError> upcoming(sqlite::Connection& connection, int64_t after,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/calendar/attendees.h"
 #include "ombrix_redact/unicode.h"
 
@@ -11,7 +12,7 @@ namespace ombrix_memory::calendar {
 std::expected<std::optional<int64_t>, sqlite::SqliteError> upsert(sqlite::Connection& connection,
                                                                   const OccurrenceUpsert& occurrence, int64_t now) {
   if (ombrix_redact::unicode::trim_white_space(occurrence.external_id).empty()) return std::optional<int64_t>();
-  auto written = connection.execute(
+  OMBRIX_TRY(connection.execute(
       "INSERT INTO calendar_occurrences (source, external_id, title, start_at, end_at, all_day, location, "
       "attendees, status, event_id, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11) "
       "ON CONFLICT (source, external_id) DO UPDATE SET title = excluded.title, start_at = excluded.start_at, "
@@ -21,14 +22,10 @@ std::expected<std::optional<int64_t>, sqlite::SqliteError> upsert(sqlite::Connec
       occurrence.source, occurrence.external_id, occurrence.title, occurrence.start_at,
       std::max(occurrence.start_at, occurrence.end_at), int64_t{occurrence.all_day ? 1 : 0}, occurrence.location,
       attendees_json(occurrence.attendees), std::string_view(occurrence.cancelled ? "cancelled" : "confirmed"),
-      occurrence.event_id, now);
-  if (!written) return std::unexpected(written.error());
-  auto id = connection.query_row(
+      occurrence.event_id, now));
+  return connection.query_optional_row(
       "SELECT id FROM calendar_occurrences WHERE source = ?1 AND external_id = ?2",
       [](const sqlite::Statement& row) { return row.column_int64(0); }, occurrence.source, occurrence.external_id);
-  if (id) return std::optional<int64_t>(*id);
-  if (id.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<int64_t>();
-  return std::unexpected(id.error());
 }
 
 }  // namespace ombrix_memory::calendar

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/embedded/sql_files.h"
 #include "ombrix_memory/migrations.h"
 
@@ -19,17 +20,16 @@ std::expected<std::vector<Migration>, RunnerError> list() {
   for (int32_t version : kOrder) {
     auto file = std::ranges::lower_bound(files, version, {}, &SqlFile::version);
     if (file == files.end() || file->version != version) continue;
-    auto migration = Migration::from_sql(fmt::format("V{}__{}", file->version, file->name), std::string(file->sql));
-    if (!migration) return std::unexpected(migration.error());
-    migrations.push_back(std::move(*migration));
+    auto migration =
+        OMBRIX_TRY(Migration::from_sql(fmt::format("V{}__{}", file->version, file->name), std::string(file->sql)));
+    migrations.push_back(std::move(migration));
   }
   return migrations;
 }
 
 std::expected<migration_runner::Runner, RunnerError> runner() {
-  auto migrations = list();
-  if (!migrations) return std::unexpected(migrations.error());
-  return migration_runner::Runner(std::move(*migrations),
+  auto migrations = OMBRIX_TRY(list());
+  return migration_runner::Runner(std::move(migrations),
                                   {.history_table = std::string(kMigrationHistoryTable),
                                    .target = migration_runner::Target::latest(),
                                    .grouping = migration_runner::Grouping::TransactionPerStatement,

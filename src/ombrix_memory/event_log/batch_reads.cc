@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sqlite/row_columns.h"
 #include "ombrix_redact/unicode.h"
 
@@ -37,11 +38,16 @@ constexpr std::string_view kContentSql = "SELECT content FROM event_log WHERE " 
 #undef OMBRIX_UNCHANGED_EVENT_ROW
 #undef OMBRIX_VALID_EVENT_ROW
 
-sqlite::SqliteError invalid(std::string detail) {
-  return sqlite::SqliteError::of(sqlite::SqliteErrorKind::InvalidQuery, std::move(detail));
+bool has_nul(const std::optional<std::string>& text) { return text && text->find('\0') != std::string::npos; }
+
+bool has_nul(const EventMetadata& m) {
+  return has_nul(m.source) || has_nul(m.kind) || has_nul(m.app_bundle_id) || has_nul(m.window_title) ||
+         has_nul(m.thread_key);
 }
 
-bool has_nul(const std::optional<std::string>& text) { return text && text->find('\0') != std::string::npos; }
+std::unexpected<MemoryError> unavailable(int64_t id, std::string reason) {
+  return std::unexpected(MemoryError(MemoryError::BatchInputUnavailable{id, std::move(reason)}));
+}
 
 // The first `max_chars` characters of `text`.
 std::string_view char_prefix(std::string_view text, uint64_t max_chars) {
@@ -57,14 +63,9 @@ std::string_view char_prefix(std::string_view text, uint64_t max_chars) {
 std::expected<std::optional<std::string>, sqlite::SqliteError> guarded_text(sqlite::Connection& db,
                                                                             std::string_view sql,
                                                                             const EventMetadata& m) {
-  auto text = db.query_row(
+  return db.query_optional_row(
       sql, [](const sqlite::Statement& row) { return row.column_text(0); }, m.id, m.ts, m.last_seen_at, m.source,
       m.kind, m.app_bundle_id, m.window_title, m.thread_key, m.dwell_ms, m.display_id);
-  if (!text) {
-    if (text.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<std::string>();
-    return std::unexpected(text.error());
-  }
-  return std::optional<std::string>(std::move(*text));
 }
 
 }  // namespace
@@ -76,35 +77,25 @@ std::expected<EventMetadata, sqlite::SqliteError> event_metadata_from_row(const 
                   columns.optional_text(6), columns.optional_text(7), columns.integer(8),
                   columns.optional_integer(9)};
   if (columns.error()) return std::unexpected(*columns.error());
-  if (has_nul(m.source) || has_nul(m.kind) || has_nul(m.app_bundle_id) || has_nul(m.window_title) ||
-      has_nul(m.thread_key)) {
-    return std::unexpected(invalid("event text holds a NUL character"));
-  }
   return m;
 }
 
-std::expected<PartitionedEvents, sqlite::SqliteError> partition_events_by_ids(sqlite::Connection& db,
-                                                                             std::span<const int64_t> ids) {
+std::expected<PartitionedEvents, MemoryError> partition_events_by_ids(sqlite::Connection& db,
+                                                                      std::span<const int64_t> ids) {
   PartitionedEvents partitions;
   for (int64_t id : ids) {
-    auto metadata = db.query_row(kMetadataSql, event_metadata_from_row, id);
-    if (!metadata) {
-      if (metadata.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) {
-        return std::unexpected(invalid("event missing or malformed"));
-      }
-      return std::unexpected(metadata.error());
-    }
-    auto type = guarded_text(db, kContentTypeSql, *metadata);
-    if (!type) return std::unexpected(type.error());
-    if (*type != "text") return std::unexpected(invalid("event changed or its body is not text"));
-    auto body = guarded_text(db, kContentSql, *metadata);
-    if (!body) return std::unexpected(body.error());
-    if (!*body) return std::unexpected(invalid("event changed while read"));
+    auto metadata = OMBRIX_TRY(db.query_optional_row(kMetadataSql, event_metadata_from_row, id));
+    if (!metadata) return unavailable(id, "is missing or malformed");
+    if (has_nul(*metadata)) return unavailable(id, "holds a NUL character in its metadata");
+    auto type = OMBRIX_TRY(guarded_text(db, kContentTypeSql, *metadata));
+    if (type != "text") return unavailable(id, "changed or its body is not text");
+    auto body = OMBRIX_TRY(guarded_text(db, kContentSql, *metadata));
+    if (!body) return unavailable(id, "changed while read");
     EventMetadata& m = *metadata;
     push_partitioned_event(partitions,
                            BatchEventMeta{m.id, m.ts, std::move(m.source), std::move(m.kind),
                                           std::move(m.app_bundle_id), std::move(m.window_title)},
-                           std::move(**body));
+                           std::move(*body));
   }
   return partitions;
 }
@@ -114,7 +105,7 @@ std::expected<BatchEventText, sqlite::SqliteError> batch_event_text(sqlite::Conn
   struct Row {
     std::string content, source, kind;
   };
-  auto row = db.query_row(
+  auto row = OMBRIX_TRY(db.query_optional_row(
       "SELECT content, source, kind FROM event_log WHERE id = ?1",
       [](const sqlite::Statement& r) -> std::expected<Row, sqlite::SqliteError> {
         sqlite::RowColumns columns(r);
@@ -122,11 +113,8 @@ std::expected<BatchEventText, sqlite::SqliteError> batch_event_text(sqlite::Conn
         if (columns.error()) return std::unexpected(*columns.error());
         return read;
       },
-      id);
-  if (!row) {
-    if (row.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return BatchEventText{id, std::nullopt};
-    return std::unexpected(row.error());
-  }
+      id));
+  if (!row) return BatchEventText{id, std::nullopt};
   if (!is_batch_eligible(row->source, row->kind)) return BatchEventText{id, std::nullopt};
   return BatchEventText{id, std::string(char_prefix(row->content, max_chars))};
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sqlite/row_columns.h"
 
 namespace ombrix_memory::event_log {
@@ -38,9 +39,8 @@ std::expected<int64_t, sqlite::SqliteError> single_integer(sqlite::Connection& d
 
 template <class... Args>
 std::expected<bool, sqlite::SqliteError> exists(sqlite::Connection& db, std::string_view sql, const Args&... args) {
-  auto found = single_integer(db, sql, args...);
-  if (!found) return std::unexpected(found.error());
-  return *found != 0;
+  auto found = OMBRIX_TRY(single_integer(db, sql, args...));
+  return found != 0;
 }
 
 }  // namespace
@@ -65,17 +65,16 @@ std::expected<std::vector<EventText>, sqlite::SqliteError> events_in_range(sqlit
 
 std::expected<PartitionedEvents, sqlite::SqliteError> events_in_range_partitioned(sqlite::Connection& db,
                                                                                  int64_t from, int64_t to) {
-  auto statement = db.prepare(
-      "SELECT id, content, source, ts, kind, app_bundle_id, window_title FROM event_log "
-      "WHERE ts >= ?1 AND ts < ?2 AND NOT " + handoff_condition("") + " ORDER BY ts, id");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(from, to); !bound) return std::unexpected(bound.error());
+  auto statement =
+      OMBRIX_TRY(db.prepare("SELECT id, content, source, ts, kind, app_bundle_id, window_title FROM event_log "
+                            "WHERE ts >= ?1 AND ts < ?2 AND NOT " +
+                            handoff_condition("") + " ORDER BY ts, id"));
+  OMBRIX_TRY(statement.bind_all(from, to));
   PartitionedEvents partitions;
   while (true) {
-    auto more = statement->step();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return partitions;
-    sqlite::RowColumns columns(*statement);
+    auto more = OMBRIX_TRY(statement.step());
+    if (!more) return partitions;
+    sqlite::RowColumns columns(statement);
     const int64_t id = columns.integer(0);
     std::string body = columns.text(1);
     std::string source = columns.text(2);

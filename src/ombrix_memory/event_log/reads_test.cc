@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ombrix_memory/event_log/batch_reads.h"
@@ -94,7 +95,9 @@ TEST(PartitionEventsByIds, KeepsListOrderAndFailsWholeOnAnyBadEvent) {
     const std::vector<int64_t> with_bad = {a, bad, c};
     auto read = partition_events_by_ids(db, with_bad);
     ASSERT_FALSE(read) << bad;
-    EXPECT_EQ(read.error().kind(), sqlite::SqliteErrorKind::InvalidQuery) << bad;
+    const auto* unavailable = std::get_if<MemoryError::BatchInputUnavailable>(&read.error().value());
+    ASSERT_NE(unavailable, nullptr) << bad << ": " << read.error().to_string();
+    EXPECT_EQ(unavailable->event_id, bad);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/memory_identity/stable_title.h"
 #include "ombrix_memory/sqlite/row_columns.h"
@@ -25,24 +26,21 @@ std::expected<std::vector<PendingWindowKey>, sqlite::SqliteError> pending_window
 
 std::expected<int64_t, sqlite::SqliteError> apply_window_keys(sqlite::Connection& db,
                                                               std::span<const PendingWindowKey> items) {
-  auto scope = atomic_scope::transaction_with_behavior(db, atomic_scope::Behavior::Deferred);
-  if (!scope) return std::unexpected(scope.error());
+  auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(db, atomic_scope::Behavior::Deferred));
   for (const PendingWindowKey& item : items) {
     const std::string key = item.window_title ? memory_identity::stable_title(*item.window_title) : std::string();
-    auto updated = db.execute(
-        "UPDATE event_log SET window_key = ?1 WHERE id = ?2 AND window_key IS NULL AND window_title IS ?3 "
-        "AND source IN ('capture', 'screen_ocr', 'screen_text')",
-        key, item.id, item.window_title);
-    if (!updated) return std::unexpected(updated.error());
+    OMBRIX_TRY(
+        db.execute("UPDATE event_log SET window_key = ?1 WHERE id = ?2 AND window_key IS NULL AND window_title IS ?3 "
+                   "AND source IN ('capture', 'screen_ocr', 'screen_text')",
+                   key, item.id, item.window_title));
   }
-  if (auto committed = std::move(*scope).commit(); !committed) return std::unexpected(committed.error());
+  OMBRIX_TRY(std::move(scope).commit());
   return static_cast<int64_t>(items.size());
 }
 
 std::expected<int64_t, sqlite::SqliteError> backfill_window_keys(sqlite::Connection& db, int64_t limit) {
-  auto pending = pending_window_keys(db, limit);
-  if (!pending) return std::unexpected(pending.error());
-  return apply_window_keys(db, *pending);
+  auto pending = OMBRIX_TRY(pending_window_keys(db, limit));
+  return apply_window_keys(db, pending);
 }
 
 }  // namespace ombrix_memory::event_log

@@ -1,5 +1,6 @@
 #include "ombrix_memory/event_log/write.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/due.h"
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/memory_identity/stable_title.h"
@@ -31,20 +32,14 @@ struct Sighting {
 template <class... Args>
 std::expected<std::optional<Sighting>, sqlite::SqliteError> newest(sqlite::Connection& db, std::string_view sql,
                                                                    const Args&... args) {
-  auto found = db.query_row_cached(
+  return db.query_optional_row_cached(
       sql,
-      [](const sqlite::Statement& row) -> std::expected<std::optional<Sighting>, sqlite::SqliteError> {
-        auto id = row.column_int64(0);
-        auto ts = row.column_int64(1);
-        if (!id) return std::unexpected(id.error());
-        if (!ts) return std::unexpected(ts.error());
-        return Sighting{*id, *ts};
+      [](const sqlite::Statement& row) -> std::expected<Sighting, sqlite::SqliteError> {
+        const int64_t id = OMBRIX_TRY(row.column_int64(0));
+        const int64_t ts = OMBRIX_TRY(row.column_int64(1));
+        return Sighting{id, ts};
       },
       args...);
-  if (!found && found.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) {
-    return std::optional<Sighting>();
-  }
-  return found;
 }
 
 // The row an insert-or-touch should touch, if any. Only the screen lookup
@@ -67,14 +62,13 @@ std::expected<std::optional<int64_t>, sqlite::SqliteError> row_to_touch(
   }
   if (is_screen_source(event.source)) {
     // The unary plus keeps the planner on the content-hash index.
-    auto found = newest(db,
-                        "SELECT id, ts FROM event_log WHERE content_hash = ?1 AND +source = ?2 "
-                        "AND +app_bundle_id IS ?3 ORDER BY id DESC LIMIT 1",
-                        hash, event.source, event.app_bundle_id);
-    if (!found) return std::unexpected(found.error());
+    auto found = OMBRIX_TRY(newest(db,
+                                   "SELECT id, ts FROM event_log WHERE content_hash = ?1 AND +source = ?2 "
+                                   "AND +app_bundle_id IS ?3 ORDER BY id DESC LIMIT 1",
+                                   hash, event.source, event.app_bundle_id));
     // Recurring screen content starts a fresh row each local day.
-    if (!*found || due::local_date((*found)->ts) != due::local_date(event.ts)) return std::optional<int64_t>();
-    return (*found)->id;
+    if (!found || due::local_date(found->ts) != due::local_date(event.ts)) return std::optional<int64_t>();
+    return found->id;
   }
   auto found = newest(db, "SELECT id, ts FROM event_log WHERE content_hash = ?1 AND source = ?2 ORDER BY id DESC LIMIT 1",
                       hash, event.source);
@@ -88,13 +82,12 @@ std::expected<int64_t, sqlite::SqliteError> insert_row(sqlite::Connection& db, c
                                                        std::optional<std::string_view> thread_hint) {
   const std::optional<std::string> key = thread::thread_key(event.source, thread_hint, event.app_bundle_id, title);
   const std::string window_key = title ? memory_identity::stable_title(*title) : std::string();
-  auto inserted = db.execute_cached(
+  OMBRIX_TRY(db.execute_cached(
       "INSERT INTO event_log (ts, source, kind, app_bundle_id, window_title, content, content_hash, last_seen_at, "
       "dwell_ms, display_id, window_bounds, thread_key, window_key) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?1, ?8, ?9, ?10, ?11, ?12)",
       event.ts, event.source, event.kind, event.app_bundle_id, title, body, hash, event.dwell_ms, event.display_id,
-      event.window_bounds, key, window_key);
-  if (!inserted) return std::unexpected(inserted.error());
+      event.window_bounds, key, window_key));
   const int64_t id = db.last_insert_rowid();
   if (key) {
     // A thread that misses one event is still a thread; the event row is what counts.
@@ -133,31 +126,24 @@ std::expected<InsertOrTouch, sqlite::SqliteError> insert_or_touch_with_thread(
     sqlite::Connection& db, const NewEvent& event, std::optional<std::string_view> thread_hint) {
   const PreparedBody prepared = prepare_body(event);
   const std::optional<std::string> title = sanitised_title(event);
-  auto existing = row_to_touch(db, event, title, prepared.hash, thread_hint);
-  if (!existing) return std::unexpected(existing.error());
-  if (*existing) {
-    auto touched = touch(db, **existing, event.ts, event.dwell_ms);
-    if (!touched) return std::unexpected(touched.error());
-    return InsertOrTouch{**existing, true};
+  auto existing = OMBRIX_TRY(row_to_touch(db, event, title, prepared.hash, thread_hint));
+  if (existing) {
+    OMBRIX_TRY(touch(db, *existing, event.ts, event.dwell_ms));
+    return InsertOrTouch{*existing, true};
   }
-  auto id = insert_row(db, event, title, prepared.body, prepared.hash, thread_hint);
-  if (!id) return std::unexpected(id.error());
-  return InsertOrTouch{*id, false};
+  auto id = OMBRIX_TRY(insert_row(db, event, title, prepared.body, prepared.hash, thread_hint));
+  return InsertOrTouch{id, false};
 }
 
 std::expected<bool, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t id, int64_t ts, int64_t dwell_ms) {
-  auto changed = db.execute_cached(
-      "UPDATE event_log SET last_seen_at = max(last_seen_at, ?1), dwell_ms = dwell_ms + ?2 "
-      "WHERE id = ?3 AND (?2 <> 0 OR last_seen_at < ?1)",
-      ts, dwell_ms, id);
-  if (!changed) return std::unexpected(changed.error());
-  if (*changed == 0) {
-    auto exists = db.query_row_cached(
-        "SELECT 1 FROM event_log WHERE id=?1", [](const sqlite::Statement& row) { return row.column_int64(0); }, id);
-    if (!exists) {
-      if (exists.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return false;
-      return std::unexpected(exists.error());
-    }
+  auto changed = OMBRIX_TRY(
+      db.execute_cached("UPDATE event_log SET last_seen_at = max(last_seen_at, ?1), dwell_ms = dwell_ms + ?2 "
+                        "WHERE id = ?3 AND (?2 <> 0 OR last_seen_at < ?1)",
+                        ts, dwell_ms, id));
+  if (changed == 0) {
+    auto exists = OMBRIX_TRY(db.query_optional_row_cached(
+        "SELECT 1 FROM event_log WHERE id=?1", [](const sqlite::Statement& row) { return row.column_int64(0); }, id));
+    if (!exists) return false;
   }
   // Best effort: the thread's span only lags until its next event.
   static_cast<void>(db.execute_cached(
@@ -172,10 +158,9 @@ std::expected<bool, sqlite::SqliteError> update_content_and_hash(sqlite::Connect
                                                                  std::string_view content,
                                                                  std::string_view content_hash) {
   const sanitize::Sanitized sanitised = sanitize::persist_body(content);
-  auto changed = db.execute("UPDATE event_log SET content = ?1, content_hash = ?2 WHERE id = ?3", sanitised.text,
-                            stored_hash(sanitised, content_hash), id);
-  if (!changed) return std::unexpected(changed.error());
-  return *changed > 0;
+  auto changed = OMBRIX_TRY(db.execute("UPDATE event_log SET content = ?1, content_hash = ?2 WHERE id = ?3",
+                                       sanitised.text, stored_hash(sanitised, content_hash), id));
+  return changed > 0;
 }
 
 }  // namespace ombrix_memory::event_log

@@ -2,40 +2,33 @@
 
 #include <utility>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::meeting_recaps {
 
 namespace {
 
 std::expected<StoredRecap, sqlite::SqliteError> read_recap(const sqlite::Statement& row) {
-  auto summary = row.column_text(0);
-  if (!summary) return std::unexpected(summary.error());
-  auto decisions = row.column_text(1);
-  if (!decisions) return std::unexpected(decisions.error());
-  auto next_actions = row.column_text(2);
-  if (!next_actions) return std::unexpected(next_actions.error());
-  auto sections = row.column_optional_text(3);
-  if (!sections) return std::unexpected(sections.error());
-  auto model = row.column_text(4);
-  if (!model) return std::unexpected(model.error());
-  auto edited_at = row.column_optional_int64(5);
-  if (!edited_at) return std::unexpected(edited_at.error());
-  auto evidence = row.column_optional_text(6);
-  if (!evidence) return std::unexpected(evidence.error());
-  return StoredRecap{std::move(*summary), std::move(*decisions), std::move(*next_actions), std::move(*sections),
-                     std::move(*model),   *edited_at,            std::move(*evidence)};
+  auto summary = OMBRIX_TRY(row.column_text(0));
+  auto decisions = OMBRIX_TRY(row.column_text(1));
+  auto next_actions = OMBRIX_TRY(row.column_text(2));
+  auto sections = OMBRIX_TRY(row.column_optional_text(3));
+  auto model = OMBRIX_TRY(row.column_text(4));
+  auto edited_at = OMBRIX_TRY(row.column_optional_int64(5));
+  auto evidence = OMBRIX_TRY(row.column_optional_text(6));
+  return StoredRecap{std::move(summary),  std::move(decisions), std::move(next_actions),
+                     std::move(sections), std::move(model),     edited_at,
+                     std::move(evidence)};
 }
 
 }  // namespace
 
 std::expected<std::optional<StoredRecap>, sqlite::SqliteError> get(sqlite::Connection& connection,
                                                                    int64_t session_id) {
-  auto recap = connection.query_row(
+  return connection.query_optional_row(
       "SELECT summary, decisions, next_actions, sections, model, edited_at, evidence FROM meeting_recaps "
       "WHERE session_id = ?1",
       read_recap, session_id);
-  if (recap) return std::optional<StoredRecap>(std::move(*recap));
-  if (recap.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<StoredRecap>();
-  return std::unexpected(recap.error());
 }
 
 }  // namespace ombrix_memory::meeting_recaps

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/calendar/names.h"
 #include "ombrix_memory/calendar/reads.h"
 #include "ombrix_redact/unicode.h"
@@ -30,11 +31,10 @@ struct Candidate {
 // lower-cased; none when the occurrence is gone.
 std::expected<std::optional<std::vector<std::string>>, sqlite::SqliteError> invited(
     sqlite::Connection& connection, int64_t occurrence_id, const std::optional<std::string>& self) {
-  auto occurrence = calendar::get(connection, occurrence_id);
-  if (!occurrence) return std::unexpected(occurrence.error());
-  if (!*occurrence) return std::optional<std::vector<std::string>>();
+  auto occurrence = OMBRIX_TRY(calendar::get(connection, occurrence_id));
+  if (!occurrence) return std::optional<std::vector<std::string>>();
   std::vector<std::string> addresses;
-  for (const auto& attendee : (*occurrence)->attendees) {
+  for (const auto& attendee : occurrence->attendees) {
     if (attendee.is_self || !attendee.email) continue;
     std::string address = unicode::lower(unicode::trim_white_space(*attendee.email));
     if (address.empty() || address == self) continue;
@@ -49,21 +49,15 @@ bool share_an_address(const std::vector<std::string>& a, const std::vector<std::
 
 std::expected<std::optional<SeriesKey>, sqlite::SqliteError> series_key(sqlite::Connection& connection,
                                                                         int64_t session_id) {
-  auto key = connection.query_row(
+  return connection.query_optional_row(
       "SELECT title, started_at, calendar_occurrence_id FROM sessions WHERE id = ?1",
       [](const sqlite::Statement& row) -> std::expected<SeriesKey, sqlite::SqliteError> {
-        auto title = row.column_optional_text(0);
-        if (!title) return std::unexpected(title.error());
-        auto started_at = row.column_int64(1);
-        if (!started_at) return std::unexpected(started_at.error());
-        auto occurrence = row.column_optional_int64(2);
-        if (!occurrence) return std::unexpected(occurrence.error());
-        return SeriesKey{std::move(*title), *started_at, *occurrence};
+        auto title = OMBRIX_TRY(row.column_optional_text(0));
+        auto started_at = OMBRIX_TRY(row.column_int64(1));
+        auto occurrence = OMBRIX_TRY(row.column_optional_int64(2));
+        return SeriesKey{std::move(title), started_at, occurrence};
       },
       session_id);
-  if (key) return std::optional(std::move(*key));
-  if (key.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<SeriesKey>();
-  return std::unexpected(key.error());
 }
 
 std::expected<std::vector<Candidate>, sqlite::SqliteError> earlier_namesakes(sqlite::Connection& connection,
@@ -74,11 +68,9 @@ std::expected<std::vector<Candidate>, sqlite::SqliteError> earlier_namesakes(sql
       "WHERE s.id != ?1 AND s.started_at < ?2 AND s.calendar_occurrence_id IS NOT NULL "
       "AND LOWER(TRIM(s.title)) = LOWER(TRIM(?3)) ORDER BY s.started_at DESC, s.id DESC LIMIT ?4",
       [](const sqlite::Statement& row) -> std::expected<Candidate, sqlite::SqliteError> {
-        auto id = row.column_int64(0);
-        if (!id) return std::unexpected(id.error());
-        auto occurrence = row.column_int64(1);
-        if (!occurrence) return std::unexpected(occurrence.error());
-        return Candidate{*id, *occurrence};
+        auto id = OMBRIX_TRY(row.column_int64(0));
+        auto occurrence = OMBRIX_TRY(row.column_int64(1));
+        return Candidate{id, occurrence};
       },
       session_id, key.started_at, *key.title, kSeriesCandidates);
 }
@@ -87,35 +79,28 @@ std::expected<std::vector<Candidate>, sqlite::SqliteError> earlier_namesakes(sql
 
 std::expected<std::optional<std::string>, sqlite::SqliteError> session_template(sqlite::Connection& connection,
                                                                                 int64_t session_id) {
-  auto chosen = connection.query_row(
+  auto chosen = OMBRIX_TRY(connection.query_optional_row(
       "SELECT template FROM sessions WHERE id = ?1",
-      [](const sqlite::Statement& row) { return row.column_optional_text(0); }, session_id);
-  if (chosen) return std::move(*chosen);
-  if (chosen.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<std::string>();
-  return std::unexpected(chosen.error());
+      [](const sqlite::Statement& row) { return row.column_optional_text(0); }, session_id));
+  return chosen.value_or(std::nullopt);
 }
 
 std::expected<std::optional<int64_t>, sqlite::SqliteError> previous_in_series(sqlite::Connection& connection,
                                                                               int64_t session_id) {
-  auto self = calendar::self_email(connection);
-  if (!self) return std::unexpected(self.error());
-  if (*self) *self = unicode::lower(unicode::trim_white_space(**self));
+  auto self = OMBRIX_TRY(calendar::self_email(connection));
+  if (self) self = unicode::lower(unicode::trim_white_space(*self));
 
-  auto key = series_key(connection, session_id);
-  if (!key) return std::unexpected(key.error());
-  if (!*key || !(*key)->occurrence_id || !(*key)->title || unicode::trim_white_space(*(*key)->title).empty()) {
+  auto key = OMBRIX_TRY(series_key(connection, session_id));
+  if (!key || !key->occurrence_id || !key->title || unicode::trim_white_space(*key->title).empty()) {
     return std::optional<int64_t>();
   }
-  auto own = invited(connection, *(*key)->occurrence_id, *self);
-  if (!own) return std::unexpected(own.error());
-  if (!*own || (*own)->empty()) return std::optional<int64_t>();
+  auto own = OMBRIX_TRY(invited(connection, *key->occurrence_id, self));
+  if (!own || own->empty()) return std::optional<int64_t>();
 
-  auto candidates = earlier_namesakes(connection, session_id, **key);
-  if (!candidates) return std::unexpected(candidates.error());
-  for (const Candidate& candidate : *candidates) {
-    auto theirs = invited(connection, candidate.occurrence_id, *self);
-    if (!theirs) return std::unexpected(theirs.error());
-    if (*theirs && share_an_address(**own, **theirs)) return std::optional(candidate.session_id);
+  auto candidates = OMBRIX_TRY(earlier_namesakes(connection, session_id, *key));
+  for (const Candidate& candidate : candidates) {
+    auto theirs = OMBRIX_TRY(invited(connection, candidate.occurrence_id, self));
+    if (theirs && share_an_address(*own, *theirs)) return std::optional(candidate.session_id);
   }
   return std::optional<int64_t>();
 }

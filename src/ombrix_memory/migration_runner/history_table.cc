@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/migration_runner/utc_timestamp.h"
 
 namespace ombrix_memory::migration_runner {
@@ -24,35 +25,29 @@ std::string quoted_identifier(std::string_view name) {
 }
 
 std::expected<int32_t, SqliteError> version_of(const sqlite::Statement& row) {
-  auto version = row.column_int64(0);
-  if (!version) return std::unexpected(version.error());
-  if (*version < std::numeric_limits<int32_t>::min() || *version > std::numeric_limits<int32_t>::max()) {
-    return std::unexpected(SqliteError::of(SqliteErrorKind::IntegralValueOutOfRange, std::to_string(*version)));
+  auto version = OMBRIX_TRY(row.column_int64(0));
+  if (version < std::numeric_limits<int32_t>::min() || version > std::numeric_limits<int32_t>::max()) {
+    return std::unexpected(SqliteError::of(SqliteErrorKind::IntegralValueOutOfRange, std::to_string(version)));
   }
-  return static_cast<int32_t>(*version);
+  return static_cast<int32_t>(version);
 }
 
 std::expected<uint64_t, SqliteError> checksum_of(const sqlite::Statement& row) {
-  auto text = row.column_text(3);
-  if (!text) return std::unexpected(text.error());
+  auto text = OMBRIX_TRY(row.column_text(3));
   uint64_t checksum = 0;
-  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), checksum);
-  if (text->empty() || error != std::errc() || end != text->data() + text->size()) {
-    return std::unexpected(SqliteError::of(SqliteErrorKind::FromSql, "checksum " + *text));
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), checksum);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return std::unexpected(SqliteError::of(SqliteErrorKind::FromSql, "checksum " + text));
   }
   return checksum;
 }
 
 std::expected<Migration, SqliteError> migration_of(const sqlite::Statement& row) {
-  auto version = version_of(row);
-  if (!version) return std::unexpected(version.error());
-  auto name = row.column_text(1);
-  if (!name) return std::unexpected(name.error());
-  auto applied_on = row.column_text(2);
-  if (!applied_on) return std::unexpected(applied_on.error());
-  auto checksum = checksum_of(row);
-  if (!checksum) return std::unexpected(checksum.error());
-  return Migration::from_history(*version, std::move(*name), *checksum, std::move(*applied_on));
+  auto version = OMBRIX_TRY(version_of(row));
+  auto name = OMBRIX_TRY(row.column_text(1));
+  auto applied_on = OMBRIX_TRY(row.column_text(2));
+  auto checksum = OMBRIX_TRY(checksum_of(row));
+  return Migration::from_history(version, std::move(name), checksum, std::move(applied_on));
 }
 
 }  // namespace
@@ -74,10 +69,9 @@ std::expected<std::vector<Migration>, SqliteError> read_history(sqlite::Connecti
 
 std::expected<void, SqliteError> record_applied(sqlite::Connection& connection, std::string_view table,
                                                 const Migration& migration) {
-  auto inserted = connection.execute(fmt::format(
+  OMBRIX_TRY(connection.execute(fmt::format(
       "INSERT INTO {} (version, name, applied_on, checksum) VALUES ({}, '{}', '{}', '{}')", quoted_identifier(table),
-      migration.version(), migration.name(), rfc3339_utc(std::chrono::system_clock::now()), migration.checksum()));
-  if (!inserted) return std::unexpected(inserted.error());
+      migration.version(), migration.name(), rfc3339_utc(std::chrono::system_clock::now()), migration.checksum())));
   return {};
 }
 

@@ -27,8 +27,8 @@ std::expected<void, SqliteError> in_transaction(sqlite::Connection& connection, 
 std::expected<void, SqliteError> apply_all(sqlite::Connection& connection, std::string_view history_table,
                                            std::span<const Migration* const> pending) {
   for (const Migration* migration : pending) {
-    if (auto done = connection.execute_batch(*migration->sql()); !done) return done;
-    if (auto done = record_applied(connection, history_table, *migration); !done) return done;
+    OMBRIX_TRY(connection.execute_batch(*migration->sql()));
+    OMBRIX_TRY(record_applied(connection, history_table, *migration));
   }
   return {};
 }
@@ -59,21 +59,18 @@ std::expected<void, RunnerError> run_pass(sqlite::Connection& connection, std::s
   if (auto created = create_history_table_if_missing(connection, settings.history_table); !created) {
     return std::unexpected(failure("error asserting migrations table", created.error()));
   }
-  auto history = applied_migrations(connection, settings.history_table);
-  if (!history) return std::unexpected(history.error());
-  auto pending = plan_pass(migrations, *history, settings.target, settings.checks);
-  if (!pending) return std::unexpected(pending.error());
-  if (pending->empty()) return {};
+  auto history = OMBRIX_TRY(applied_migrations(connection, settings.history_table));
+  auto pending = OMBRIX_TRY(plan_pass(migrations, history, settings.target, settings.checks));
+  if (pending.empty()) return {};
 
   switch (settings.grouping) {
     case Grouping::SingleTransaction: {
-      auto applied =
-          in_transaction(connection, [&] { return apply_all(connection, settings.history_table, *pending); });
+      auto applied = in_transaction(connection, [&] { return apply_all(connection, settings.history_table, pending); });
       if (!applied) return std::unexpected(failure("error applying migrations", applied.error()));
       return {};
     }
     case Grouping::TransactionPerStatement:
-      return apply_each_in_own_transaction(connection, settings.history_table, *pending);
+      return apply_each_in_own_transaction(connection, settings.history_table, pending);
   }
   return {};
 }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::search_documents {
 
 namespace {
@@ -22,13 +24,10 @@ std::expected<std::vector<CitingDocument>, sqlite::SqliteError> documents_citing
       "JOIN search_documents d ON d.id = p.document_id WHERE p.evidence_kind = 'event' AND p.event_id = ?1 "
       "ORDER BY d.id",
       [](const sqlite::Statement& row) -> std::expected<CitingDocument, sqlite::SqliteError> {
-        auto table = row.column_text(0);
-        if (!table) return std::unexpected(table.error());
-        auto id = row.column_text(1);
-        if (!id) return std::unexpected(id.error());
-        auto updated = row.column_int64(2);
-        if (!updated) return std::unexpected(updated.error());
-        return CitingDocument{std::move(*table), std::move(*id), *updated};
+        auto table = OMBRIX_TRY(row.column_text(0));
+        auto id = OMBRIX_TRY(row.column_text(1));
+        auto updated = OMBRIX_TRY(row.column_int64(2));
+        return CitingDocument{std::move(table), std::move(id), updated};
       },
       event_id);
 }
@@ -54,21 +53,15 @@ std::optional<sqlite::SqliteError> withhold_citing_documents(sqlite::Connection&
 }  // namespace
 
 std::expected<bool, sqlite::SqliteError> delete_canonical_event_in(sqlite::Connection& connection, int64_t event_id) {
-  auto ts = connection.query_row(
+  auto ts = OMBRIX_TRY(connection.query_optional_row(
       "SELECT ts FROM event_log WHERE id = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
-      event_id);
-  if (!ts) {
-    if (ts.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return false;
-    return std::unexpected(ts.error());
-  }
+      event_id));
+  if (!ts) return false;
   // An unfinished dream cycle pins the events it holds; tombstoning its copy releases the pin.
-  if (auto released = connection.execute(
-          "UPDATE dream_cycle_inputs SET content = NULL, disposition = 'deleted_explicit' "
-          "WHERE event_id = ?1 AND disposition = 'active'",
-          event_id);
-      !released) {
-    return std::unexpected(released.error());
-  }
+  OMBRIX_TRY(
+      connection.execute("UPDATE dream_cycle_inputs SET content = NULL, disposition = 'deleted_explicit' "
+                         "WHERE event_id = ?1 AND disposition = 'active'",
+                         event_id));
   // Some errors (a full disk, say) make SQLite roll back the whole transaction;
   // going on would then commit the remaining steps one by one.
   const bool in_transaction = !connection.is_autocommit();
@@ -87,11 +80,10 @@ std::expected<bool, sqlite::SqliteError> delete_canonical_event_in(sqlite::Conne
   for (const char* sql : {"DELETE FROM state_provenance WHERE event_id = ?1",
                           "DELETE FROM screen_frames WHERE event_id = ?1", "DELETE FROM event_vec WHERE rowid = ?1",
                           "DELETE FROM cold_embeddings WHERE event_id = ?1"}) {
-    if (auto deleted = connection.execute(sql, event_id); !deleted) return std::unexpected(deleted.error());
+    OMBRIX_TRY(connection.execute(sql, event_id));
   }
-  auto deleted = connection.execute("DELETE FROM event_log WHERE id = ?1", event_id);
-  if (!deleted) return std::unexpected(deleted.error());
-  return *deleted == 1;
+  auto deleted = OMBRIX_TRY(connection.execute("DELETE FROM event_log WHERE id = ?1", event_id));
+  return deleted == 1;
 }
 
 }  // namespace ombrix_memory::search_documents

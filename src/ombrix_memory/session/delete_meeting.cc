@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/browser_provenance/session_link.h"
 #include "ombrix_memory/search_documents/delete_canonical_event.h"
@@ -12,11 +13,10 @@ namespace ombrix_memory::session {
 namespace {
 
 std::expected<bool, sqlite::SqliteError> is_meeting_or_call(sqlite::Connection& connection, int64_t session_id) {
-  auto count = connection.query_row(
+  auto count = OMBRIX_TRY(connection.query_row(
       "SELECT count(*) FROM sessions WHERE id = ?1 AND kind IN ('meeting', 'call')",
-      [](const sqlite::Statement& r) { return r.column_int64(0); }, session_id);
-  if (!count) return std::unexpected(count.error());
-  return *count > 0;
+      [](const sqlite::Statement& r) { return r.column_int64(0); }, session_id));
+  return count > 0;
 }
 
 // The events the meeting wrote itself: its indexed transcript and tracked recap actions.
@@ -30,36 +30,29 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> own_events(sqlite::Conn
 }  // namespace
 
 std::expected<bool, browser_provenance::Error> delete_meeting_in(sqlite::Connection& connection, int64_t session_id) {
-  auto deletable = is_meeting_or_call(connection, session_id);
-  if (!deletable) return std::unexpected(deletable.error());
-  if (!*deletable) return false;
+  auto deletable = OMBRIX_TRY(is_meeting_or_call(connection, session_id));
+  if (!deletable) return false;
 
-  auto events = own_events(connection, session_id);
-  if (!events) return std::unexpected(events.error());
-  for (int64_t event_id : *events) {
-    if (auto deleted = search_documents::delete_canonical_event_in(connection, event_id); !deleted) {
-      return std::unexpected(deleted.error());
-    }
+  auto events = OMBRIX_TRY(own_events(connection, session_id));
+  for (int64_t event_id : events) {
+    OMBRIX_TRY(search_documents::delete_canonical_event_in(connection, event_id));
   }
-  if (auto unlinked = browser_provenance::unlink_session_in(connection, session_id); !unlinked) {
-    return std::unexpected(unlinked.error());
-  }
+  OMBRIX_TRY(browser_provenance::unlink_session_in(connection, session_id));
   // These reference the session without a delete action; the rest cascade with it.
   for (const char* sql : {"DELETE FROM session_notes WHERE session_id = ?1",
                           "DELETE FROM transcript_segments WHERE session_id = ?1",
                           "DELETE FROM meeting_recaps WHERE session_id = ?1",
                           "DELETE FROM session_speakers WHERE session_id = ?1", "DELETE FROM sessions WHERE id = ?1"}) {
-    if (auto deleted = connection.execute(sql, session_id); !deleted) return std::unexpected(deleted.error());
+    OMBRIX_TRY(connection.execute(sql, session_id));
   }
   return true;
 }
 
 std::expected<bool, browser_provenance::Error> delete_meeting(sqlite::Connection& connection, int64_t session_id) {
-  auto scope = atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred);
-  if (!scope) return std::unexpected(scope.error());
-  auto deleted = delete_meeting_in(connection, session_id);
-  if (!deleted || !*deleted) return deleted;  // the scope rolls back as it goes
-  if (auto committed = std::move(*scope).commit(); !committed) return std::unexpected(committed.error());
+  auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred));
+  const bool deleted = OMBRIX_TRY(delete_meeting_in(connection, session_id));
+  if (!deleted) return false;  // the scope rolls back as it goes
+  OMBRIX_TRY(std::move(scope).commit());
   return true;
 }
 

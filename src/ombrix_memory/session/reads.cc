@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sqlite/collect_rows.h"
 
 namespace ombrix_memory::session {
@@ -23,10 +24,9 @@ std::string placeholders(size_t count) {
 std::expected<sqlite::Statement, sqlite::SqliteError> prepare_with_ids(sqlite::Connection& connection,
                                                                        const std::string& sql,
                                                                        std::span<const int64_t> ids) {
-  auto statement = connection.prepare(sql);
-  if (!statement) return std::unexpected(statement.error());
+  auto statement = OMBRIX_TRY(connection.prepare(sql));
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (auto bound = statement->bind(static_cast<int>(i + 1), ids[i]); !bound) return std::unexpected(bound.error());
+    OMBRIX_TRY(statement.bind(static_cast<int>(i + 1), ids[i]));
   }
   return statement;
 }
@@ -38,10 +38,7 @@ std::string select_sessions(std::string_view rest) {
 }  // namespace
 
 std::expected<std::optional<Session>, sqlite::SqliteError> get(sqlite::Connection& connection, int64_t session_id) {
-  auto found = connection.query_row(select_sessions("WHERE id = ?1"), row, session_id);
-  if (found) return std::optional<Session>(std::move(*found));
-  if (found.error().kind() == sqlite::SqliteErrorKind::QueryReturnedNoRows) return std::optional<Session>();
-  return std::unexpected(found.error());
+  return connection.query_optional_row(select_sessions("WHERE id = ?1"), row, session_id);
 }
 
 std::expected<std::vector<Session>, sqlite::SqliteError> recent_meetings(sqlite::Connection& connection,
@@ -64,11 +61,9 @@ std::expected<std::vector<std::pair<int64_t, std::string>>, sqlite::SqliteError>
   return connection.query_rows(
       "SELECT id, content FROM event_log WHERE session_id = ?1 ORDER BY ts, id",
       [](const sqlite::Statement& r) -> std::expected<std::pair<int64_t, std::string>, sqlite::SqliteError> {
-        auto id = r.column_int64(0);
-        if (!id) return std::unexpected(id.error());
-        auto content = r.column_text(1);
-        if (!content) return std::unexpected(content.error());
-        return std::pair{*id, std::move(*content)};
+        auto id = OMBRIX_TRY(r.column_int64(0));
+        auto content = OMBRIX_TRY(r.column_text(1));
+        return std::pair{id, std::move(content)};
       },
       session_id);
 }
@@ -76,32 +71,28 @@ std::expected<std::vector<std::pair<int64_t, std::string>>, sqlite::SqliteError>
 std::expected<std::vector<int64_t>, sqlite::SqliteError> session_ids_for_events(sqlite::Connection& connection,
                                                                                 std::span<const int64_t> event_ids) {
   if (event_ids.empty()) return std::vector<int64_t>();
-  auto statement = prepare_with_ids(connection,
-                                    "SELECT DISTINCT session_id FROM event_log WHERE id IN (" +
-                                        placeholders(event_ids.size()) +
-                                        ") AND session_id IS NOT NULL ORDER BY session_id",
-                                    event_ids);
-  if (!statement) return std::unexpected(statement.error());
-  return sqlite::collect_rows(*statement, first_int);
+  auto statement = OMBRIX_TRY(prepare_with_ids(connection,
+                                               "SELECT DISTINCT session_id FROM event_log WHERE id IN (" +
+                                                   placeholders(event_ids.size()) +
+                                                   ") AND session_id IS NOT NULL ORDER BY session_id",
+                                               event_ids));
+  return sqlite::collect_rows(statement, first_int);
 }
 
 std::expected<std::vector<SessionSummary>, sqlite::SqliteError> summaries_for_sessions(
     sqlite::Connection& connection, std::span<const int64_t> session_ids) {
   if (session_ids.empty()) return std::vector<SessionSummary>();
-  auto statement = prepare_with_ids(connection,
-                                    "SELECT id, COALESCE(thread_key, ''), summary FROM sessions WHERE id IN (" +
-                                        placeholders(session_ids.size()) + ") AND summary IS NOT NULL ORDER BY id",
-                                    session_ids);
-  if (!statement) return std::unexpected(statement.error());
-  return sqlite::collect_rows(*statement,
+  auto statement =
+      OMBRIX_TRY(prepare_with_ids(connection,
+                                  "SELECT id, COALESCE(thread_key, ''), summary FROM sessions WHERE id IN (" +
+                                      placeholders(session_ids.size()) + ") AND summary IS NOT NULL ORDER BY id",
+                                  session_ids));
+  return sqlite::collect_rows(statement,
                               [](const sqlite::Statement& r) -> std::expected<SessionSummary, sqlite::SqliteError> {
-                                auto id = r.column_int64(0);
-                                if (!id) return std::unexpected(id.error());
-                                auto thread_key = r.column_text(1);
-                                if (!thread_key) return std::unexpected(thread_key.error());
-                                auto summary = r.column_text(2);
-                                if (!summary) return std::unexpected(summary.error());
-                                return SessionSummary{*id, std::move(*thread_key), std::move(*summary)};
+                                auto id = OMBRIX_TRY(r.column_int64(0));
+                                auto thread_key = OMBRIX_TRY(r.column_text(1));
+                                auto summary = OMBRIX_TRY(r.column_text(2));
+                                return SessionSummary{id, std::move(thread_key), std::move(summary)};
                               });
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sqlite/error.h"
 #include "ombrix_memory/sqlite/statement.h"
 
@@ -19,12 +20,10 @@ template <class Read>
 std::expected<std::vector<MappedRow<Read>>, SqliteError> collect_rows(Statement& statement, Read&& read) {
   std::vector<MappedRow<Read>> rows;
   while (true) {
-    auto more = statement.step();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return rows;
-    auto row = read(std::as_const(statement));
-    if (!row) return std::unexpected(row.error());
-    rows.push_back(std::move(*row));
+    auto more = OMBRIX_TRY(statement.step());
+    if (!more) return rows;
+    auto row = OMBRIX_TRY(read(std::as_const(statement)));
+    rows.push_back(std::move(row));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sqlite/file_uri.h"
 
 namespace ombrix_memory::sqlite {
@@ -93,9 +94,8 @@ std::expected<Statement, SqliteError> Connection::prepare(std::string_view sql) 
 std::expected<CachedStatement, SqliteError> Connection::prepare_cached(std::string_view sql) {
   if (auto idle = cache_->take(sql)) return CachedStatement(std::move(*idle), cache_);
   // Kept for many runs: the hint makes SQLite allocate it outside the connection's lookaside.
-  auto statement = prepare_one(sql, SQLITE_PREPARE_PERSISTENT);
-  if (!statement) return std::unexpected(statement.error());
-  return CachedStatement({std::string(sql), std::move(*statement)}, cache_);
+  auto statement = OMBRIX_TRY(prepare_one(sql, SQLITE_PREPARE_PERSISTENT));
+  return CachedStatement({std::string(sql), std::move(statement)}, cache_);
 }
 
 std::expected<void, SqliteError> Connection::run_batch(std::string_view sql, bool sql_in_errors) {
@@ -104,14 +104,12 @@ std::expected<void, SqliteError> Connection::run_batch(std::string_view sql, boo
   }
   while (!sql.empty()) {
     const char* tail = nullptr;
-    auto statement = prepare_next(sql, &tail, sql_in_errors, 0);
-    if (!statement) return std::unexpected(statement.error());
+    auto statement = OMBRIX_TRY(prepare_next(sql, &tail, sql_in_errors, 0));
     sql.remove_prefix(static_cast<size_t>(tail - sql.data()));
-    if (statement->statement_ == nullptr) continue;  // white space or a comment
+    if (statement.statement_ == nullptr) continue;  // white space or a comment
     for (;;) {
-      auto row = statement->step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) break;
+      auto row = OMBRIX_TRY(statement.step());
+      if (!row) break;
     }
   }
   return {};

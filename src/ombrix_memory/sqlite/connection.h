@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sqlite/collect_rows.h"
 #include "ombrix_memory/sqlite/error.h"
 #include "ombrix_memory/sqlite/statement.h"
@@ -152,43 +153,38 @@ class Connection {
                                                      unsigned prepare_flags);
 
   template <class Prepared, class... Args>
-  std::expected<int64_t, SqliteError> execute_on(std::expected<Prepared, SqliteError> statement, const Args&... args) {
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-    if (auto done = statement->execute(); !done) return std::unexpected(done.error());
+  std::expected<int64_t, SqliteError> execute_on(std::expected<Prepared, SqliteError> prepared, const Args&... args) {
+    Prepared statement = OMBRIX_TRY(std::move(prepared));
+    OMBRIX_TRY(statement.bind_all(args...));
+    OMBRIX_TRY(statement.execute());
     return changes();
   }
 
   template <class Prepared, class Read, class... Args>
-  auto first_row_of(std::expected<Prepared, SqliteError> statement, Read& read, const Args&... args)
+  auto first_row_of(std::expected<Prepared, SqliteError> prepared, Read& read, const Args&... args)
       -> decltype(read(std::declval<const Statement&>())) {
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return std::unexpected(SqliteError::of(SqliteErrorKind::QueryReturnedNoRows));
-    return read(std::as_const(static_cast<Statement&>(*statement)));
+    Prepared statement = OMBRIX_TRY(std::move(prepared));
+    OMBRIX_TRY(statement.bind_all(args...));
+    if (!OMBRIX_TRY(statement.step())) return std::unexpected(SqliteError::of(SqliteErrorKind::QueryReturnedNoRows));
+    return read(std::as_const(static_cast<Statement&>(statement)));
   }
 
   template <class Prepared, class Read, class... Args>
   std::expected<std::optional<MappedRow<Read>>, SqliteError> optional_row_of(
-      std::expected<Prepared, SqliteError> statement, Read& read, const Args&... args) {
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return std::nullopt;
-    auto value = read(std::as_const(static_cast<Statement&>(*statement)));
-    if (!value) return std::unexpected(value.error());
-    return std::optional<MappedRow<Read>>(std::move(*value));
+      std::expected<Prepared, SqliteError> prepared, Read& read, const Args&... args) {
+    Prepared statement = OMBRIX_TRY(std::move(prepared));
+    OMBRIX_TRY(statement.bind_all(args...));
+    if (!OMBRIX_TRY(statement.step())) return std::nullopt;
+    auto value = OMBRIX_TRY(read(std::as_const(static_cast<Statement&>(statement))));
+    return std::optional<MappedRow<Read>>(std::move(value));
   }
 
   template <class Prepared, class Read, class... Args>
-  std::expected<std::vector<MappedRow<Read>>, SqliteError> rows_of(std::expected<Prepared, SqliteError> statement,
+  std::expected<std::vector<MappedRow<Read>>, SqliteError> rows_of(std::expected<Prepared, SqliteError> prepared,
                                                                    Read& read, const Args&... args) {
-    if (!statement) return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(args...); !bound) return std::unexpected(bound.error());
-    return collect_rows(*statement, read);
+    Prepared statement = OMBRIX_TRY(std::move(prepared));
+    OMBRIX_TRY(statement.bind_all(args...));
+    return collect_rows(statement, read);
   }
 
   sqlite3* db_;

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::sqlite {
 
 Statement::Statement(Statement&& other) noexcept : statement_(std::exchange(other.statement_, nullptr)) {}
@@ -60,9 +62,8 @@ std::expected<bool, SqliteError> Statement::step() {
 }
 
 std::expected<void, SqliteError> Statement::execute() {
-  auto row = step();
-  if (!row) return std::unexpected(row.error());
-  if (*row) return std::unexpected(SqliteError::of(SqliteErrorKind::ExecuteReturnedRows));
+  auto row = OMBRIX_TRY(step());
+  if (row) return std::unexpected(SqliteError::of(SqliteErrorKind::ExecuteReturnedRows));
   return {};
 }
 
@@ -96,50 +97,46 @@ std::expected<StorageClass, SqliteError> Statement::column_class(int column) con
 }
 
 std::expected<void, SqliteError> Statement::require(int column, StorageClass wanted) const {
-  auto actual = column_class(column);
-  if (!actual) return std::unexpected(actual.error());
-  if (*actual != wanted) {
+  auto actual = OMBRIX_TRY(column_class(column));
+  if (actual != wanted) {
     return std::unexpected(SqliteError::of(SqliteErrorKind::InvalidColumnType, std::to_string(column)));
   }
   return {};
 }
 
 std::expected<int64_t, SqliteError> Statement::column_int64(int column) const {
-  if (auto ok = require(column, StorageClass::Integer); !ok) return std::unexpected(ok.error());
+  OMBRIX_TRY(require(column, StorageClass::Integer));
   return sqlite3_column_int64(statement_, column);
 }
 
 std::expected<std::optional<int64_t>, SqliteError> Statement::column_optional_int64(int column) const {
-  auto actual = column_class(column);
-  if (!actual) return std::unexpected(actual.error());
-  if (*actual == StorageClass::Null) return std::optional<int64_t>();
+  auto actual = OMBRIX_TRY(column_class(column));
+  if (actual == StorageClass::Null) return std::optional<int64_t>();
   return column_int64(column);
 }
 
 std::expected<double, SqliteError> Statement::column_double(int column) const {
-  auto actual = column_class(column);
-  if (!actual) return std::unexpected(actual.error());
-  if (*actual != StorageClass::Real && *actual != StorageClass::Integer) {
+  auto actual = OMBRIX_TRY(column_class(column));
+  if (actual != StorageClass::Real && actual != StorageClass::Integer) {
     return std::unexpected(SqliteError::of(SqliteErrorKind::InvalidColumnType, std::to_string(column)));
   }
   return sqlite3_column_double(statement_, column);
 }
 
 std::expected<std::string, SqliteError> Statement::column_text(int column) const {
-  if (auto ok = require(column, StorageClass::Text); !ok) return std::unexpected(ok.error());
+  OMBRIX_TRY(require(column, StorageClass::Text));
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   return std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
 std::expected<std::optional<std::string>, SqliteError> Statement::column_optional_text(int column) const {
-  auto actual = column_class(column);
-  if (!actual) return std::unexpected(actual.error());
-  if (*actual == StorageClass::Null) return std::optional<std::string>();
+  auto actual = OMBRIX_TRY(column_class(column));
+  if (actual == StorageClass::Null) return std::optional<std::string>();
   return column_text(column);
 }
 
 std::expected<std::vector<uint8_t>, SqliteError> Statement::column_blob(int column) const {
-  if (auto ok = require(column, StorageClass::Blob); !ok) return std::unexpected(ok.error());
+  OMBRIX_TRY(require(column, StorageClass::Blob));
   const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, column));
   return std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(statement_, column));
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::sqlite {
 namespace {
 
@@ -26,14 +28,14 @@ bool is_identifier(std::string_view name) {
 }  // namespace
 
 std::expected<Transaction, SqliteError> Transaction::begin(Connection& connection, TransactionBehavior behavior) {
-  if (auto begun = connection.execute_batch(begin_statement(behavior)); !begun) return std::unexpected(begun.error());
+  OMBRIX_TRY(connection.execute_batch(begin_statement(behavior)));
   return Transaction(connection, {});
 }
 
 std::expected<Transaction, SqliteError> Transaction::savepoint(Connection& connection, std::string name) {
   // Names are written into the SQL text, so only the program's own plain identifiers are taken.
   if (!is_identifier(name)) std::abort();
-  if (auto opened = connection.execute_batch("SAVEPOINT " + name); !opened) return std::unexpected(opened.error());
+  OMBRIX_TRY(connection.execute_batch("SAVEPOINT " + name));
   return Transaction(connection, std::move(name));
 }
 

@@ -1,5 +1,6 @@
 #include "ombrix_memory/thread/store.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sanitize.h"
 
 namespace ombrix_memory::thread {
@@ -8,15 +9,14 @@ std::expected<int64_t, sqlite::SqliteError> upsert_from_event(sqlite::Connection
                                                               std::string_view source,
                                                               std::optional<std::string_view> window_title,
                                                               int64_t event_ts) {
-  auto upserted = db.execute_cached(
+  OMBRIX_TRY(db.execute_cached(
       "INSERT INTO threads (thread_key, source, title, first_activity_at, last_activity_at, event_count, salience, "
       "confidence, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4, 1, 0.0, 0.5, ?4, ?4) "
       "ON CONFLICT(thread_key) DO UPDATE SET "
       "last_activity_at = max(last_activity_at, excluded.last_activity_at), "
       "first_activity_at = min(first_activity_at, excluded.first_activity_at), "
       "event_count = event_count + 1, title = COALESCE(title, excluded.title), updated_at = excluded.updated_at",
-      thread_key, source, window_title, event_ts);
-  if (!upserted) return std::unexpected(upserted.error());
+      thread_key, source, window_title, event_ts));
   return db.query_row_cached(
       "SELECT id FROM threads WHERE thread_key = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
       thread_key);
@@ -26,9 +26,8 @@ std::expected<void, sqlite::SqliteError> set_summary(sqlite::Connection& db, std
                                                      std::string_view summary, int64_t now_ms) {
   const std::optional<sanitize::Sanitized> stored = sanitize::persist_generated(summary);
   if (!stored) return {};
-  auto updated = db.execute("UPDATE threads SET summary = ?1, updated_at = ?2 WHERE thread_key = ?3", stored->text,
-                            now_ms, thread_key);
-  if (!updated) return std::unexpected(updated.error());
+  OMBRIX_TRY(db.execute("UPDATE threads SET summary = ?1, updated_at = ?2 WHERE thread_key = ?3", stored->text, now_ms,
+                        thread_key));
   return {};
 }
 
