@@ -77,9 +77,12 @@ std::expected<bool, sqlite::SqliteError> delete_canonical_event_in(sqlite::Conne
   }
   // State provenance and frames reference the event without a delete action,
   // and the vector table knows no foreign keys, so these go before the event.
+  // A frame's link to its screen-text copy has no foreign key either; left in
+  // place, it would name whatever event later reuses the id.
   for (const char* sql : {"DELETE FROM state_provenance WHERE event_id = ?1",
-                          "DELETE FROM screen_frames WHERE event_id = ?1", "DELETE FROM event_vec WHERE rowid = ?1",
-                          "DELETE FROM cold_embeddings WHERE event_id = ?1"}) {
+                          "DELETE FROM screen_frames WHERE event_id = ?1",
+                          "UPDATE screen_frames SET screen_text_event_id = NULL WHERE screen_text_event_id = ?1",
+                          "DELETE FROM event_vec WHERE rowid = ?1", "DELETE FROM cold_embeddings WHERE event_id = ?1"}) {
     OMBRIX_TRY(connection.execute(sql, event_id));
   }
   auto deleted = OMBRIX_TRY(connection.execute("DELETE FROM event_log WHERE id = ?1", event_id));

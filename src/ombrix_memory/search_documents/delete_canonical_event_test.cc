@@ -86,8 +86,8 @@ TEST_F(DeleteCanonicalEventTest, ReleasesDreamPinsAndRemovesEverythingThatPoints
       "VALUES (1, ?1, 1, 1, 'image/jpeg', X'00')",
       event);
   run(db_,
-      "INSERT INTO screen_frames (created_at_ms, event_id, accessibility_event_id, width, height, mime, bytes) "
-      "VALUES (2, ?2, ?1, 1, 1, 'image/jpeg', X'00')",
+      "INSERT INTO screen_frames (created_at_ms, event_id, accessibility_event_id, screen_text_event_id, width, "
+      "height, mime, bytes) VALUES (2, ?2, ?1, ?1, 1, 1, 'image/jpeg', X'00')",
       event, other);
   run(db_, "INSERT INTO event_vec (rowid, embedding) VALUES (?1, zeroblob(1536))", event);
   run(db_, "INSERT INTO cold_embeddings (event_id, partition, scale, dim, codes) VALUES (?1, 0, 1.0, 384, X'00')", event);
@@ -97,8 +97,11 @@ TEST_F(DeleteCanonicalEventTest, ReleasesDreamPinsAndRemovesEverythingThatPoints
             "deleted_explicit/null");
   EXPECT_EQ(column_texts(db_, "SELECT id FROM event_log"), std::vector<std::string>{std::to_string(other)});
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM state_provenance"), 0);
-  EXPECT_EQ(column_texts(db_, "SELECT accessibility_event_id FROM screen_frames"),
-            std::vector<std::string>{"<null>"});
+  // Neither link outlives the event: an id SQLite hands out again must never
+  // make the frame name somebody else's capture.
+  EXPECT_EQ(column_texts(db_, "SELECT coalesce(accessibility_event_id, 'null') || '/' || "
+                              "coalesce(screen_text_event_id, 'null') FROM screen_frames"),
+            std::vector<std::string>{"null/null"});
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM event_vec"), 0);
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM cold_embeddings"), 0);
 }
