@@ -12,6 +12,9 @@ struct Overloaded : Handlers... {
 
 }  // namespace
 
+MemoryError::MemoryError(browser_provenance::Error error)
+    : value_(error.refusal() != nullptr ? Value(std::move(*error.refusal())) : Value(std::move(*error.sqlite()))) {}
+
 std::string MemoryError::to_string() const {
   return std::visit(
       Overloaded{
@@ -28,6 +31,7 @@ std::string MemoryError::to_string() const {
             return fmt::format("migration history does not match this build at V{}; memory left unchanged",
                                e.version);
           },
+          [](const browser_provenance::Refusal& e) { return browser_provenance::Error(e).to_string(); },
       },
       value_);
 }
@@ -40,6 +44,7 @@ FaultClass fault_class(const MemoryError& error) {
                         [](const MemoryError::EmptyProvenance&) { return FaultClass::EmptyProvenance; },
                         [](const MemoryError::HistoryUnreadable&) { return FaultClass::Migration; },
                         [](const MemoryError::HistoryMismatch&) { return FaultClass::Migration; },
+                        [](const browser_provenance::Refusal&) { return FaultClass::ProvenanceRefused; },
                     },
                     error.value());
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "ombrix_memory/browser_provenance/error.h"
 #include "ombrix_memory/fault_class.h"
 #include "ombrix_memory/migration_runner/error.h"
 #include "ombrix_memory/sqlite/error.h"
@@ -25,7 +26,7 @@ class MemoryError {
     uint32_t version;
   };
   using Value = std::variant<sqlite::SqliteError, migration_runner::RunnerError, Integrity, EmptyProvenance,
-                             HistoryUnreadable, HistoryMismatch>;
+                             HistoryUnreadable, HistoryMismatch, browser_provenance::Refusal>;
 
   // Access-layer and runner errors convert implicitly, so operations can return them as they are.
   MemoryError(sqlite::SqliteError error) : value_(std::move(error)) {}
@@ -34,6 +35,9 @@ class MemoryError {
   MemoryError(EmptyProvenance error) : value_(error) {}
   MemoryError(HistoryUnreadable error) : value_(std::move(error)) {}
   MemoryError(HistoryMismatch error) : value_(error) {}
+  MemoryError(browser_provenance::Refusal error) : value_(std::move(error)) {}
+  // A provenance operation's failure keeps its kind: the access layer's error or the refusal.
+  MemoryError(browser_provenance::Error error);
 
   const Value& value() const { return value_; }
   // The wrapped access-layer error, when this is one.

@@ -27,6 +27,7 @@ TEST(MemoryErrorText, MatchesTheDocumentedWording) {
       {MemoryError::HistoryUnreadable{"bad row"},
        "migration history is unreadable; memory left unchanged: bad row"},
       {MemoryError::HistoryMismatch{42}, "migration history does not match this build at V42; memory left unchanged"},
+      {browser_provenance::Refusal{"digest mismatch"}, "browser provenance refused: digest mismatch"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.to_string(), c.text);
 }
@@ -86,8 +87,20 @@ TEST(FaultClass, ClassesAccessLayerAndMemoryStoreErrors) {
       {MemoryError::EmptyProvenance{}, "empty_provenance"},
       {MemoryError::HistoryUnreadable{"x"}, "migration"},
       {MemoryError::HistoryMismatch{1}, "migration"},
+      {browser_provenance::Refusal{"x"}, "provenance_refused"},
   };
   for (const auto& c : cases) EXPECT_EQ(fault_class_text(fault_class(c.error)), c.fault) << c.error.to_string();
+}
+
+// A provenance operation's error keeps its kind when it becomes a memory error.
+TEST(MemoryError, KeepsTheKindOfAProvenanceError) {
+  const MemoryError refused(browser_provenance::refuse("digest mismatch"));
+  EXPECT_EQ(fault_class(refused), FaultClass::ProvenanceRefused);
+  EXPECT_EQ(refused.sqlite(), nullptr);
+  const MemoryError failed(browser_provenance::Error(SqliteError::failure(SQLITE_FULL, "database or disk is full")));
+  ASSERT_NE(failed.sqlite(), nullptr);
+  EXPECT_EQ(failed.sqlite()->extended_code(), SQLITE_FULL);
+  EXPECT_EQ(fault_class(failed), FaultClass::DiskFull);
 }
 
 }  // namespace
