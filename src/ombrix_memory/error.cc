@@ -32,6 +32,7 @@ std::string MemoryError::to_string() const {
                                e.version);
           },
           [](const browser_provenance::Refusal& e) { return browser_provenance::Error(e).to_string(); },
+          [](const TransactionRequired&) { return std::string("no transaction is open"); },
       },
       value_);
 }
@@ -45,6 +46,7 @@ FaultClass fault_class(const MemoryError& error) {
                         [](const MemoryError::HistoryUnreadable&) { return FaultClass::Migration; },
                         [](const MemoryError::HistoryMismatch&) { return FaultClass::Migration; },
                         [](const browser_provenance::Refusal&) { return FaultClass::ProvenanceRefused; },
+                        [](const MemoryError::TransactionRequired&) { return FaultClass::TransactionRequired; },
                     },
                     error.value());
 }

@@ -25,8 +25,10 @@ class MemoryError {
   struct HistoryMismatch {
     uint32_t version;
   };
+  // A function that works inside its caller's transaction was called with none open.
+  struct TransactionRequired {};
   using Value = std::variant<sqlite::SqliteError, migration_runner::RunnerError, Integrity, EmptyProvenance,
-                             HistoryUnreadable, HistoryMismatch, browser_provenance::Refusal>;
+                             HistoryUnreadable, HistoryMismatch, browser_provenance::Refusal, TransactionRequired>;
 
   // Access-layer and runner errors convert implicitly, so operations can return them as they are.
   MemoryError(sqlite::SqliteError error) : value_(std::move(error)) {}
@@ -38,6 +40,7 @@ class MemoryError {
   MemoryError(browser_provenance::Refusal error) : value_(std::move(error)) {}
   // A provenance operation's failure keeps its kind: the access layer's error or the refusal.
   MemoryError(browser_provenance::Error error);
+  MemoryError(TransactionRequired error) : value_(error) {}
 
   const Value& value() const { return value_; }
   // The wrapped access-layer error, when this is one.

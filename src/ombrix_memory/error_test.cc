@@ -28,6 +28,7 @@ TEST(MemoryErrorText, MatchesTheDocumentedWording) {
        "migration history is unreadable; memory left unchanged: bad row"},
       {MemoryError::HistoryMismatch{42}, "migration history does not match this build at V42; memory left unchanged"},
       {browser_provenance::Refusal{"digest mismatch"}, "browser provenance refused: digest mismatch"},
+      {MemoryError::TransactionRequired{}, "no transaction is open"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.to_string(), c.text);
 }
@@ -88,6 +89,7 @@ TEST(FaultClass, ClassesAccessLayerAndMemoryStoreErrors) {
       {MemoryError::HistoryUnreadable{"x"}, "migration"},
       {MemoryError::HistoryMismatch{1}, "migration"},
       {browser_provenance::Refusal{"x"}, "provenance_refused"},
+      {MemoryError::TransactionRequired{}, "transaction_required"},
   };
   for (const auto& c : cases) EXPECT_EQ(fault_class_text(fault_class(c.error)), c.fault) << c.error.to_string();
 }

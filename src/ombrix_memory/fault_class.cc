@@ -30,6 +30,7 @@ std::string_view fault_class_text(FaultClass fault) {
     case FaultClass::Integrity: return "integrity";
     case FaultClass::EmptyProvenance: return "empty_provenance";
     case FaultClass::ProvenanceRefused: return "provenance_refused";
+    case FaultClass::TransactionRequired: return "transaction_required";
     case FaultClass::LockPoisoned: return "lock_poisoned";
     case FaultClass::DreamFence: return "dream_fence";
     case FaultClass::Error: return "error";

@@ -39,6 +39,7 @@ enum class FaultClass : uint8_t {
   Integrity,
   EmptyProvenance,
   ProvenanceRefused,
+  TransactionRequired,  // a caller's misuse: a function of its transaction called outside one
   // The handle's failures.
   LockPoisoned,  // a thread failed while it held the connection's lock
   DreamFence,    // the dream-effect fence refused, or a transaction could not begin or commit
