@@ -12,6 +12,9 @@ struct Overloaded : Handlers... {
 
 }  // namespace
 
+MemoryError::MemoryError(browser_provenance::Error error)
+    : value_(error.refusal() != nullptr ? Value(std::move(*error.refusal())) : Value(std::move(*error.sqlite()))) {}
+
 std::string MemoryError::to_string() const {
   return std::visit(
       Overloaded{
@@ -31,6 +34,8 @@ std::string MemoryError::to_string() const {
           [](const BatchInputUnavailable& e) {
             return fmt::format("batch input unavailable: event {} {}", e.event_id, e.reason);
           },
+          [](const browser_provenance::Refusal& e) { return browser_provenance::Error(e).to_string(); },
+          [](const TransactionRequired&) { return std::string("no transaction is open"); },
       },
       value_);
 }
@@ -44,6 +49,8 @@ FaultClass fault_class(const MemoryError& error) {
                         [](const MemoryError::HistoryUnreadable&) { return FaultClass::Migration; },
                         [](const MemoryError::HistoryMismatch&) { return FaultClass::Migration; },
                         [](const MemoryError::BatchInputUnavailable&) { return FaultClass::BatchInput; },
+                        [](const browser_provenance::Refusal&) { return FaultClass::ProvenanceRefused; },
+                        [](const MemoryError::TransactionRequired&) { return FaultClass::TransactionRequired; },
                     },
                     error.value());
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "ombrix_memory/browser_provenance/error.h"
 #include "ombrix_memory/fault_class.h"
 #include "ombrix_memory/migration_runner/error.h"
 #include "ombrix_memory/sqlite/error.h"
@@ -30,8 +31,11 @@ class MemoryError {
     int64_t event_id;
     std::string reason;  // what became of the event: "is missing or malformed", ...
   };
+  // A function that works inside its caller's transaction was called with none open.
+  struct TransactionRequired {};
   using Value = std::variant<sqlite::SqliteError, migration_runner::RunnerError, Integrity, EmptyProvenance,
-                             HistoryUnreadable, HistoryMismatch, BatchInputUnavailable>;
+                             HistoryUnreadable, HistoryMismatch, BatchInputUnavailable, browser_provenance::Refusal,
+                             TransactionRequired>;
 
   // Access-layer and runner errors convert implicitly, so operations can return them as they are.
   MemoryError(sqlite::SqliteError error) : value_(std::move(error)) {}
@@ -41,6 +45,10 @@ class MemoryError {
   MemoryError(HistoryUnreadable error) : value_(std::move(error)) {}
   MemoryError(HistoryMismatch error) : value_(error) {}
   MemoryError(BatchInputUnavailable error) : value_(std::move(error)) {}
+  MemoryError(browser_provenance::Refusal error) : value_(std::move(error)) {}
+  // A provenance operation's failure keeps its kind: the access layer's error or the refusal.
+  MemoryError(browser_provenance::Error error);
+  MemoryError(TransactionRequired error) : value_(error) {}
 
   const Value& value() const { return value_; }
   // The wrapped access-layer error, when this is one.

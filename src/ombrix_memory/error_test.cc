@@ -29,6 +29,8 @@ TEST(MemoryErrorText, MatchesTheDocumentedWording) {
       {MemoryError::HistoryMismatch{42}, "migration history does not match this build at V42; memory left unchanged"},
       {MemoryError::BatchInputUnavailable{7, "changed while read"},
        "batch input unavailable: event 7 changed while read"},
+      {browser_provenance::Refusal{"digest mismatch"}, "browser provenance refused: digest mismatch"},
+      {MemoryError::TransactionRequired{}, "no transaction is open"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.to_string(), c.text);
 }
@@ -89,8 +91,21 @@ TEST(FaultClass, ClassesAccessLayerAndMemoryStoreErrors) {
       {MemoryError::HistoryUnreadable{"x"}, "migration"},
       {MemoryError::HistoryMismatch{1}, "migration"},
       {MemoryError::BatchInputUnavailable{1, "is missing or malformed"}, "batch_input"},
+      {browser_provenance::Refusal{"x"}, "provenance_refused"},
+      {MemoryError::TransactionRequired{}, "transaction_required"},
   };
   for (const auto& c : cases) EXPECT_EQ(fault_class_text(fault_class(c.error)), c.fault) << c.error.to_string();
+}
+
+// A provenance operation's error keeps its kind when it becomes a memory error.
+TEST(MemoryError, KeepsTheKindOfAProvenanceError) {
+  const MemoryError refused(browser_provenance::refuse("digest mismatch"));
+  EXPECT_EQ(fault_class(refused), FaultClass::ProvenanceRefused);
+  EXPECT_EQ(refused.sqlite(), nullptr);
+  const MemoryError failed(browser_provenance::Error(SqliteError::failure(SQLITE_FULL, "database or disk is full")));
+  ASSERT_NE(failed.sqlite(), nullptr);
+  EXPECT_EQ(failed.sqlite()->extended_code(), SQLITE_FULL);
+  EXPECT_EQ(fault_class(failed), FaultClass::DiskFull);
 }
 
 }  // namespace

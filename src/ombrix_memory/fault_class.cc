@@ -31,6 +31,7 @@ std::string_view fault_class_text(FaultClass fault) {
     case FaultClass::EmptyProvenance: return "empty_provenance";
     case FaultClass::ProvenanceRefused: return "provenance_refused";
     case FaultClass::BatchInput: return "batch_input";
+    case FaultClass::TransactionRequired: return "transaction_required";
     case FaultClass::LockPoisoned: return "lock_poisoned";
     case FaultClass::DreamFence: return "dream_fence";
     case FaultClass::Error: return "error";

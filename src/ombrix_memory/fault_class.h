@@ -40,6 +40,7 @@ enum class FaultClass : uint8_t {
   EmptyProvenance,
   ProvenanceRefused,
   BatchInput,  // an event listed for a model batch was gone, malformed or changing
+  TransactionRequired,  // a caller's misuse: a function of its transaction called outside one
   // The handle's failures.
   LockPoisoned,  // a thread failed while it held the connection's lock
   DreamFence,    // the dream-effect fence refused, or a transaction could not begin or commit

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/hot/layer.h"
 #include "ombrix_memory/hot/projection.h"
 
@@ -11,18 +12,15 @@ std::expected<RebuildOutcome, sqlite::SqliteError> HotLayer::rebuild_from_warm_i
   RebuildOutcome outcome;
   if (must_stop()) return outcome;
   // Oldest last-seen first, so each reconcile appends at the end of the table.
-  auto statement =
-      connection.prepare(std::string(kHotProjection) + " WHERE last_seen_at >= ?1 ORDER BY last_seen_at, id");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind(1, cutoff(now_ms)); !bound) return std::unexpected(bound.error());
+  auto statement = OMBRIX_TRY(
+      connection.prepare(std::string(kHotProjection) + " WHERE last_seen_at >= ?1 ORDER BY last_seen_at, id"));
+  OMBRIX_TRY(statement.bind(1, cutoff(now_ms)));
   while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) {
+    if (!OMBRIX_TRY(statement.step())) {
       outcome.complete = true;
       return outcome;
     }
-    auto event = hot_event_from_row(*statement);
+    auto event = hot_event_from_row(statement);
     if (must_stop()) {
       // A partial day would answer as if it were complete.
       clear();

@@ -1,5 +1,6 @@
 #include "ombrix_memory/meeting_index/body.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/session_notes.h"
 #include "ombrix_memory/transcript_segments/reads.h"
@@ -36,13 +37,9 @@ std::expected<std::optional<std::string>, sqlite::SqliteError> current_participa
     sqlite::Connection& connection, int64_t session_id, std::string_view kind) {
   std::optional<std::string> body;
   if (kind == "note") {
-    auto note = session_notes::get(connection, session_id);
-    if (!note) return std::unexpected(note.error());
-    body = std::move(*note);
+    body = OMBRIX_TRY(session_notes::get(connection, session_id));
   } else if (kind == "transcript") {
-    auto spoken = transcript_segments::with_ids_for_session(connection, session_id);
-    if (!spoken) return std::unexpected(spoken.error());
-    body = participant_transcript_body(*spoken);
+    body = participant_transcript_body(OMBRIX_TRY(transcript_segments::with_ids_for_session(connection, session_id)));
   }
   if (!body || trim_white_space(*body).empty()) return std::optional<std::string>();
   auto stripped = ombrix_redact::hidden::strip_hidden(*body);

@@ -19,18 +19,17 @@ using sqlite::SqliteError;
 
 constexpr std::string_view kSavepoint = "meeting_transcript_edit";
 
-std::expected<void, SqliteError> check_unchanged(sqlite::Connection& connection, int64_t session_id,
-                                                 const std::vector<TranscriptEdit>& edits) {
+// False when a row was edited, moved or removed since the editor read it.
+std::expected<bool, SqliteError> unchanged(sqlite::Connection& connection, int64_t session_id,
+                                           const std::vector<TranscriptEdit>& edits) {
   for (const auto& edit : edits) {
-    auto found = connection.query_row(
+    const int64_t found = OMBRIX_TRY(connection.query_row(
         "SELECT EXISTS(SELECT 1 FROM transcript_segments WHERE session_id = ?1 AND id = ?2 AND ts = ?3 AND text = ?4)",
         [](const sqlite::Statement& row) { return row.column_int64(0); }, session_id, edit.segment_id,
-        edit.expected_ts, edit.expected_text);
-    if (!found) return std::unexpected(found.error());
-    // Edited, moved or removed since the editor read it.
-    if (*found == 0) return std::unexpected(SqliteError::of(sqlite::SqliteErrorKind::QueryReturnedNoRows));
+        edit.expected_ts, edit.expected_text));
+    if (found == 0) return false;
   }
-  return {};
+  return true;
 }
 
 std::expected<void, SqliteError> apply(sqlite::Connection& connection, int64_t session_id, const TranscriptEdit& edit,
@@ -39,33 +38,24 @@ std::expected<void, SqliteError> apply(sqlite::Connection& connection, int64_t s
   if (edit.text) text = sanitize::persist_body(*edit.text).text;
   std::optional<int64_t> excluded;
   if (edit.excluded) excluded = *edit.excluded ? 1 : 0;
-  auto updated = connection.execute(
+  OMBRIX_TRY(connection.execute(
       "UPDATE transcript_segments SET original_text = CASE WHEN ?3 IS NOT NULL THEN COALESCE(original_text, text) "
       "ELSE original_text END, text = COALESCE(?3, text), excluded = COALESCE(?4, excluded), edited_at = ?5 "
       "WHERE session_id = ?1 AND id = ?2",
-      session_id, edit.segment_id, text, excluded, now);
-  if (!updated) return std::unexpected(updated.error());
+      session_id, edit.segment_id, text, excluded, now));
   return {};
 }
 
 }  // namespace
 
-std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in(
+std::expected<TranscriptEditOutcome, MemoryError> edit_transcript_in(
     sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now) {
-  if (auto checked = check_unchanged(connection, session_id, edits); !checked) {
-    return std::unexpected(checked.error());
-  }
-  for (const auto& edit : edits) {
-    if (auto applied = apply(connection, session_id, edit, now); !applied) return std::unexpected(applied.error());
-  }
-  if (auto cleared = connection.execute("UPDATE meeting_recaps SET evidence = NULL WHERE session_id = ?1", session_id);
-      !cleared) {
-    return std::unexpected(cleared.error());
-  }
-  auto meeting = session::get(connection, session_id);
-  if (!meeting) return std::unexpected(meeting.error());
+  if (!OMBRIX_TRY(unchanged(connection, session_id, edits))) return TranscriptEditOutcome::stale();
+  for (const auto& edit : edits) OMBRIX_TRY(apply(connection, session_id, edit, now));
+  OMBRIX_TRY(connection.execute("UPDATE meeting_recaps SET evidence = NULL WHERE session_id = ?1", session_id));
+  const std::optional<session::Session> meeting = OMBRIX_TRY(session::get(connection, session_id));
   // An open meeting is indexed when it closes.
-  if (!*meeting || !(*meeting)->ended_at) return TranscriptEditOutcome::applied(std::nullopt);
+  if (!meeting || !meeting->ended_at) return TranscriptEditOutcome::applied(std::nullopt);
   auto indexed = index_session_in(connection, session_id);
   if (!indexed) {
     if (is_pinned_refusal(indexed.error())) return TranscriptEditOutcome::deferred();
@@ -75,7 +65,7 @@ std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_in(
   return TranscriptEditOutcome::applied(std::move(*indexed));
 }
 
-std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_with_savepoint_in(
+std::expected<TranscriptEditOutcome, MemoryError> edit_transcript_with_savepoint_in(
     sqlite::Connection& connection, int64_t session_id, const std::vector<TranscriptEdit>& edits, int64_t now) {
   auto savepoint = OMBRIX_TRY(sqlite::Transaction::savepoint(connection, std::string(kSavepoint)));
   auto outcome = edit_transcript_in(connection, session_id, edits, now);
@@ -85,14 +75,13 @@ std::expected<TranscriptEditOutcome, SqliteError> edit_transcript_with_savepoint
   return outcome;
 }
 
-std::expected<TranscriptEditOutcome, SqliteError> edit_transcript(sqlite::Connection& connection, int64_t session_id,
+std::expected<TranscriptEditOutcome, MemoryError> edit_transcript(sqlite::Connection& connection, int64_t session_id,
                                                                   const std::vector<TranscriptEdit>& edits,
                                                                   int64_t now) {
-  auto transaction = atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred);
-  if (!transaction) return std::unexpected(transaction.error());
-  auto outcome = edit_transcript_with_savepoint_in(connection, session_id, edits, now);
-  if (!outcome) return outcome;  // the scope rolls back as it goes
-  if (auto committed = std::move(*transaction).commit(); !committed) return std::unexpected(committed.error());
+  auto transaction = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred));
+  // On an error the scope rolls back as it goes.
+  TranscriptEditOutcome outcome = OMBRIX_TRY(edit_transcript_with_savepoint_in(connection, session_id, edits, now));
+  OMBRIX_TRY(std::move(transaction).commit());
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ombrix_memory/error.h"
 #include "ombrix_memory/meeting_index/indexing.h"
 #include "ombrix_memory/testing/meeting_rows.h"
 #include "ombrix_memory/testing/sql.h"
@@ -33,8 +34,7 @@ class TranscriptEditTest : public testing::MeetingMemoryTest {
         "UNION ALL SELECT 'event ' || id || '|' || kind || '|' || content FROM event_log");
   }
 
-  std::expected<TranscriptEditOutcome, sqlite::SqliteError> edit(const std::vector<TranscriptEdit>& edits,
-                                                                 int64_t now = kNow) {
+  std::expected<TranscriptEditOutcome, MemoryError> edit(const std::vector<TranscriptEdit>& edits, int64_t now = kNow) {
     auto outcome = edit_transcript(db_, meeting, edits, now);
     EXPECT_TRUE(db_.is_autocommit());
     return outcome;
@@ -105,14 +105,15 @@ TEST_F(TranscriptEditTest, AStaleEditChangesNoRowOfTheSet) {
   for (const auto& edit_later : stale) {
     auto outcome = edit({fresh, edit_later});
 
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().kind(), sqlite::SqliteErrorKind::QueryReturnedNoRows);
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    EXPECT_EQ(*outcome, TranscriptEditOutcome::stale());
     EXPECT_EQ(state(), before);
   }
   // A row of another meeting is stale for this one.
   const int64_t elsewhere = add_segment(add_session("meeting", 1'000), 2'000, "helo", "me");
   auto outcome = edit({{.segment_id = elsewhere, .expected_ts = 2'000, .expected_text = "helo", .text = "x"}});
-  ASSERT_FALSE(outcome);
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  EXPECT_EQ(*outcome, TranscriptEditOutcome::stale());
   EXPECT_EQ(text_row(elsewhere), "helo|-|-|0");
 }
 
@@ -149,7 +150,8 @@ TEST_F(TranscriptEditTest, AFailureAnywhereLeavesTranscriptAndIndexAsTheyWere) {
                          {.segment_id = second, .expected_ts = 2'500, .expected_text = "noise", .excluded = true}});
 
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().message(), "refused");
+    ASSERT_NE(outcome.error().sqlite(), nullptr) << outcome.error().to_string();
+    EXPECT_EQ(outcome.error().sqlite()->message(), "refused");
     EXPECT_EQ(state(), before);
     testing::run(db_, "DROP TRIGGER temp.refuse");
   }

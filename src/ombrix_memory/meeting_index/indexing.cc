@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/event_log/write.h"
 #include "ombrix_memory/meeting_index/body.h"
@@ -35,11 +36,7 @@ std::expected<std::vector<MeetingEvent>, SqliteError> meeting_events(sqlite::Con
       "SELECT id, content_hash FROM event_log\n         WHERE session_id = ?1 AND source = ?2 AND kind = ?3\n"
       "         ORDER BY id",
       [](const sqlite::Statement& row) -> std::expected<MeetingEvent, SqliteError> {
-        auto id = row.column_int64(0);
-        if (!id) return std::unexpected(id.error());
-        auto hash = row.column_text(1);
-        if (!hash) return std::unexpected(hash.error());
-        return MeetingEvent{*id, std::move(*hash)};
+        return MeetingEvent{OMBRIX_TRY(row.column_int64(0)), OMBRIX_TRY(row.column_text(1))};
       },
       session_id, "meeting", kind);
 }
@@ -47,8 +44,7 @@ std::expected<std::vector<MeetingEvent>, SqliteError> meeting_events(sqlite::Con
 std::expected<void, SqliteError> delete_events(sqlite::Connection& connection, const std::vector<MeetingEvent>& events,
                                                std::vector<int64_t>& deleted) {
   for (const auto& event : events) {
-    auto gone = search_documents::delete_canonical_event_in(connection, event.id);
-    if (!gone) return std::unexpected(gone.error());
+    OMBRIX_TRY(search_documents::delete_canonical_event_in(connection, event.id));
     deleted.push_back(event.id);
   }
   return {};
@@ -68,12 +64,12 @@ std::expected<void, SqliteError> rewrite_keeper(sqlite::Connection& connection, 
   }
   // Both vector layers must embed the new body again.
   for (const char* sql : {"DELETE FROM event_vec WHERE rowid = ?1", "DELETE FROM cold_embeddings WHERE event_id = ?1"}) {
-    if (auto deleted = connection.execute(sql, keeper); !deleted) return std::unexpected(deleted.error());
+    OMBRIX_TRY(connection.execute(sql, keeper));
   }
   return {};
 }
 
-std::expected<int64_t, SqliteError> insert_event(sqlite::Connection& connection, const session::Session& meeting,
+std::expected<int64_t, MemoryError> insert_event(sqlite::Connection& connection, const session::Session& meeting,
                                                  std::string_view kind, const std::string& body,
                                                  const std::string& hash) {
   const event_log::NewEvent event{
@@ -88,79 +84,56 @@ std::expected<int64_t, SqliteError> insert_event(sqlite::Connection& connection,
       .display_id = std::nullopt,
       .window_bounds = std::nullopt,
   };
-  auto id = event_log::insert_with_thread(connection, event, std::nullopt);
-  if (!id) return std::unexpected(id.error());
-  if (auto attached = session::attach_event(connection, meeting.id, *id); !attached) {
-    if (const auto* database = attached.error().sqlite()) return std::unexpected(*database);
-    // A provenance refusal: the event was written just now and carries none, so
-    // this means the rows changed under us; it fails the indexing like a bad read.
-    return std::unexpected(SqliteError::of(sqlite::SqliteErrorKind::InvalidQuery, attached.error().to_string()));
-  }
-  return *id;
+  const int64_t id = OMBRIX_TRY(event_log::insert_with_thread(connection, event, std::nullopt));
+  OMBRIX_TRY(session::attach_event(connection, meeting.id, id));
+  return id;
 }
 
 // Brings the session's events of one kind in line with `body`; answers the event that now mirrors it.
-std::expected<std::optional<int64_t>, SqliteError> index_kind(sqlite::Connection& connection,
+std::expected<std::optional<int64_t>, MemoryError> index_kind(sqlite::Connection& connection,
                                                               const session::Session& meeting, std::string_view kind,
                                                               const std::optional<std::string>& body,
                                                               Indexed& indexed) {
-  auto existing = meeting_events(connection, meeting.id, kind);
-  if (!existing) return std::unexpected(existing.error());
+  const std::vector<MeetingEvent> existing = OMBRIX_TRY(meeting_events(connection, meeting.id, kind));
   if (!body || trim_white_space(*body).empty()) {
-    if (auto deleted = delete_events(connection, *existing, indexed.deleted_event_ids); !deleted) {
-      return std::unexpected(deleted.error());
-    }
+    OMBRIX_TRY(delete_events(connection, existing, indexed.deleted_event_ids));
     return std::optional<int64_t>();
   }
   const std::string hash = indexed_hash(*body);
-  if (existing->empty()) {
-    auto inserted = insert_event(connection, meeting, kind, *body, hash);
-    if (!inserted) return std::unexpected(inserted.error());
-    return std::optional<int64_t>(*inserted);
-  }
-  const MeetingEvent& keeper = existing->front();
-  if (keeper.content_hash != hash) {
-    if (auto rewritten = rewrite_keeper(connection, keeper.id, *body, hash, indexed.pinned); !rewritten) {
-      return std::unexpected(rewritten.error());
-    }
-  }
-  const std::vector<MeetingEvent> duplicates(existing->begin() + 1, existing->end());
-  if (auto deleted = delete_events(connection, duplicates, indexed.deleted_event_ids); !deleted) {
-    return std::unexpected(deleted.error());
-  }
+  if (existing.empty()) return std::optional<int64_t>(OMBRIX_TRY(insert_event(connection, meeting, kind, *body, hash)));
+  const MeetingEvent& keeper = existing.front();
+  if (keeper.content_hash != hash) OMBRIX_TRY(rewrite_keeper(connection, keeper.id, *body, hash, indexed.pinned));
+  const std::vector<MeetingEvent> duplicates(existing.begin() + 1, existing.end());
+  OMBRIX_TRY(delete_events(connection, duplicates, indexed.deleted_event_ids));
   return std::optional<int64_t>(keeper.id);
 }
 
 }  // namespace
 
-std::expected<Indexed, SqliteError> index_session_in(sqlite::Connection& connection, int64_t session_id) {
-  auto meeting = session::get(connection, session_id);
-  if (!meeting) return std::unexpected(meeting.error());
-  if (!*meeting) return Indexed{};
-  auto lines = transcript_segments::for_session(connection, session_id);
-  if (!lines) return std::unexpected(lines.error());
-  auto notes = session_notes::get(connection, session_id);
-  if (!notes) return std::unexpected(notes.error());
+std::expected<Indexed, MemoryError> index_session_in(sqlite::Connection& connection, int64_t session_id) {
+  const std::optional<session::Session> meeting = OMBRIX_TRY(session::get(connection, session_id));
+  if (!meeting) return Indexed{};
+  const std::vector<transcript_segments::SessionLine> lines =
+      OMBRIX_TRY(transcript_segments::for_session(connection, session_id));
+  const std::optional<std::string> notes = OMBRIX_TRY(session_notes::get(connection, session_id));
 
   Indexed indexed;
-  auto transcript = index_kind(connection, **meeting, "transcript", participant_transcript_body(*lines), indexed);
-  if (!transcript) return std::unexpected(transcript.error());
-  auto note = index_kind(connection, **meeting, "note", *notes, indexed);
-  if (!note) return std::unexpected(note.error());
-  indexed.transcript_event_id = *transcript;
-  indexed.note_event_id = *note;
-  for (const auto& id : {*transcript, *note}) {
+  const std::optional<int64_t> transcript =
+      OMBRIX_TRY(index_kind(connection, *meeting, "transcript", participant_transcript_body(lines), indexed));
+  const std::optional<int64_t> note = OMBRIX_TRY(index_kind(connection, *meeting, "note", notes, indexed));
+  indexed.transcript_event_id = transcript;
+  indexed.note_event_id = note;
+  for (const auto& id : {transcript, note}) {
     if (id) indexed.indexed_event_ids.push_back(*id);
   }
   return indexed;
 }
 
-std::expected<Indexed, SqliteError> index_session(sqlite::Connection& connection, int64_t session_id) {
-  auto transaction = atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred);
-  if (!transaction) return std::unexpected(transaction.error());
-  auto indexed = index_session_in(connection, session_id);
-  if (!indexed) return indexed;  // the scope rolls back as it goes
-  if (auto committed = std::move(*transaction).commit(); !committed) return std::unexpected(committed.error());
+std::expected<Indexed, MemoryError> index_session(sqlite::Connection& connection, int64_t session_id) {
+  auto transaction = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred));
+  // On an error the scope rolls back as it goes.
+  Indexed indexed = OMBRIX_TRY(index_session_in(connection, session_id));
+  OMBRIX_TRY(std::move(transaction).commit());
   return indexed;
 }
 

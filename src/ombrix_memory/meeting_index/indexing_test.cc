@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ombrix_memory/error.h"
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/meeting_index/body.h"
 #include "ombrix_memory/testing/meeting_rows.h"
@@ -134,18 +135,35 @@ TEST_F(MeetingIndexTest, AFailureLeavesEveryEventAsItWas) {
   add_segment(meeting, 2'000, "after", "me");
   add_note(meeting, "new note", 3'000);
   const auto before = meeting_events();
-  // The note's insert comes after the transcript's rewrite and duplicate deletion.
-  testing::run(db_,
-               "CREATE TEMP TRIGGER refuse_note BEFORE INSERT ON event_log WHEN new.kind = 'note' "
-               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  // Each fails the note's event, which comes after the transcript's rewrite and
+  // duplicate deletion: the engine refuses its insert, or its attachment finds
+  // a provenance it cannot believe, which stays a refusal.
+  const struct {
+    std::string trigger;
+    std::string error;
+    FaultClass fault;
+  } cases[] = {
+      {"BEFORE INSERT ON event_log WHEN new.kind = 'note' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+       "sqlite: refused", FaultClass::Constraint},
+      {"AFTER INSERT ON event_log WHEN new.kind = 'note' BEGIN INSERT INTO event_browser_provenance "
+       "(event_id, host, provider, attribution_sha256, body_sha256) VALUES (new.id, 'Example.COM', "
+       "'windows-uia-chromium-document-v1', printf('%064d', 0), printf('%064d', 0)); END",
+       "browser provenance refused: host is not canonical", FaultClass::ProvenanceRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    testing::run(db_, "CREATE TEMP TRIGGER refuse_note " + c.trigger);
 
-  auto result = index_session(db_, meeting);
+    auto result = index_session(db_, meeting);
 
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message(), "refused");
-  EXPECT_TRUE(db_.is_autocommit());
-  EXPECT_EQ(meeting_events(), before);
-  EXPECT_EQ(testing::scalar_text(db_, "SELECT content FROM event_log WHERE id = ?1", keeper), "Me: before");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(), c.error);
+    EXPECT_EQ(fault_class(result.error()), c.fault);
+    EXPECT_TRUE(db_.is_autocommit());
+    EXPECT_EQ(meeting_events(), before);
+    EXPECT_EQ(testing::scalar_text(db_, "SELECT content FROM event_log WHERE id = ?1", keeper), "Me: before");
+    testing::run(db_, "DROP TRIGGER temp.refuse_note");
+  }
 }
 
 TEST_F(MeetingIndexTest, TheCurrentBodyLeavesSystemNoticesOutAndIsStoredForm) {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ombrix_memory/error.h"
 #include "ombrix_memory/sqlite/error.h"
 
 namespace ombrix_memory::meeting_index {
@@ -11,5 +12,10 @@ namespace ombrix_memory::meeting_index {
 inline constexpr std::string_view kPinnedMessage = "event pinned by unfinished Dream cycle";
 
 inline bool is_pinned_refusal(const sqlite::SqliteError& error) { return error.message() == kPinnedMessage; }
+
+inline bool is_pinned_refusal(const MemoryError& error) {
+  const sqlite::SqliteError* database = error.sqlite();
+  return database != nullptr && is_pinned_refusal(*database);
+}
 
 }  // namespace ombrix_memory::meeting_index

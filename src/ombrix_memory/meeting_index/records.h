@@ -20,16 +20,19 @@ struct Indexed {
   friend bool operator==(const Indexed&, const Indexed&) = default;
 };
 
-// How a transcript edit ended. Deferred changed nothing: an unfinished dream
-// cycle holds one of the meeting's events, and the user is asked to try again.
+// How a transcript edit ended. Deferred and Stale changed nothing. Deferred:
+// an unfinished dream cycle holds one of the meeting's events, and the user is
+// asked to try again. Stale: a line was edited, moved or removed since the
+// editor read it, so the editor reloads the lines before the user tries again.
 struct TranscriptEditOutcome {
-  enum class Kind { Applied, Deferred };
+  enum class Kind { Applied, Deferred, Stale };
 
   Kind kind = Kind::Applied;
   std::optional<Indexed> indexed = std::nullopt;  // present when an applied edit re-indexed the meeting
 
   static TranscriptEditOutcome applied(std::optional<Indexed> indexed) { return {Kind::Applied, std::move(indexed)}; }
   static TranscriptEditOutcome deferred() { return {Kind::Deferred, std::nullopt}; }
+  static TranscriptEditOutcome stale() { return {Kind::Stale, std::nullopt}; }
 
   friend bool operator==(const TranscriptEditOutcome&, const TranscriptEditOutcome&) = default;
 };

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "ombrix_memory/error.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/sqlite/error.h"
 
@@ -47,9 +48,9 @@ std::expected<std::optional<DeletedFrame>, sqlite::SqliteError> delete_by_id_in(
                                                                                 std::vector<int64_t>& deleted_copies);
 
 // As delete_by_id_in, answering the deleted screen-text copies. Refuses with
-// InvalidQuery, touching nothing, outside a transaction.
-std::expected<std::optional<std::vector<int64_t>>, sqlite::SqliteError> delete_by_id_with_copies_in(
-    sqlite::Connection& db, int64_t frame_id);
+// TransactionRequired, touching nothing, outside a transaction.
+std::expected<std::optional<std::vector<int64_t>>, MemoryError> delete_by_id_with_copies_in(sqlite::Connection& db,
+                                                                                           int64_t frame_id);
 
 // As delete_by_id_with_copies_in, atomic on its own: the user deleting one saved screen.
 std::expected<std::optional<std::vector<int64_t>>, sqlite::SqliteError> delete_by_id_with_copies(

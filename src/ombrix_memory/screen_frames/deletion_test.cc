@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 #include <vector>
 
+#include "ombrix_memory/error.h"
 #include "ombrix_memory/screen_frames/store.h"
 #include "ombrix_memory/screen_frames/test_fixture.h"
 #include "ombrix_memory/testing/sql.h"
@@ -70,8 +72,28 @@ TEST_F(ScreenFrameDeletion, AMissingFrameIsNothingAndOutsideATransactionTheInner
   const int64_t frame = add_frame({.event_id = add_event("screen_ocr", "text")});
   auto refused = delete_by_id_with_copies_in(db_, frame);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind(), sqlite::SqliteErrorKind::InvalidQuery);
+  EXPECT_TRUE(std::holds_alternative<MemoryError::TransactionRequired>(refused.error().value()))
+      << refused.error().to_string();
   EXPECT_TRUE(frame_exists(frame));
+}
+
+TEST_F(ScreenFrameDeletion, InsideACallersTransactionTheInnerFormDeletesWithTheCaller) {
+  const int64_t copy = add_event("screen_text", "durable copy");
+  const int64_t frame = add_frame({});
+  ASSERT_TRUE(link_screen_text(db_, frame, copy));
+  run(db_, "BEGIN");
+
+  auto missing = delete_by_id_with_copies_in(db_, frame + 1);
+  auto deleted = delete_by_id_with_copies_in(db_, frame);
+
+  ASSERT_TRUE(missing) << missing.error().to_string();
+  EXPECT_EQ(*missing, std::nullopt);
+  ASSERT_TRUE(deleted) << deleted.error().to_string();
+  EXPECT_EQ(*deleted, std::vector<int64_t>{copy});
+  EXPECT_FALSE(db_.is_autocommit());
+  run(db_, "ROLLBACK");
+  EXPECT_TRUE(frame_exists(frame));
+  EXPECT_TRUE(event_exists(copy));
 }
 
 TEST_F(ScreenFrameDeletion, AFailedEventDeletionLeavesTheFrameAndItsTextInPlace) {

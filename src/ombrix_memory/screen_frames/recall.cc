@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/screen_frames/sql_fragments.h"
 #include "ombrix_memory/search/excerpt/window.h"
 #include "ombrix_memory/search/query/fts.h"
@@ -46,14 +47,11 @@ std::expected<std::vector<FrameRecallHit>, SqliteError> ranked_hits(sqlite::Conn
   return db.query_rows(
       ranked_sql(),
       [&](const sqlite::Statement& row) -> std::expected<FrameRecallHit, SqliteError> {
-        auto frame = map_summary(row);
-        if (!frame) return std::unexpected(frame.error());
-        auto evidence = row.column_int64(sql::kSummaryColumnCount);
-        if (!evidence) return std::unexpected(evidence.error());
-        auto source = row.column_text(sql::kSummaryColumnCount + 1);
-        if (!source) return std::unexpected(source.error());
-        const auto text_source = *source == "accessibility" ? RecallTextSource::Accessibility : RecallTextSource::Ocr;
-        return recall_hit_from_summary(*frame, *evidence, text_source, query, excerpt_chars);
+        const FrameSummary frame = OMBRIX_TRY(map_summary(row));
+        const int64_t evidence = OMBRIX_TRY(row.column_int64(sql::kSummaryColumnCount));
+        const std::string source = OMBRIX_TRY(row.column_text(sql::kSummaryColumnCount + 1));
+        const auto text_source = source == "accessibility" ? RecallTextSource::Accessibility : RecallTextSource::Ocr;
+        return recall_hit_from_summary(frame, evidence, text_source, query, excerpt_chars);
       },
       start_ms, end_ms, match, bound_limit);
 }
@@ -93,9 +91,7 @@ std::expected<std::vector<FrameRecallHit>, SqliteError> search_for_recall(sqlite
   std::vector<FrameRecallHit> hits;
   if (limit == 0) return hits;
   if (auto match = search::query::fts_query(query)) {
-    auto ranked = ranked_hits(db, *match, query, start_ms, end_ms, limit, excerpt_chars);
-    if (!ranked) return std::unexpected(ranked.error());
-    hits = std::move(*ranked);
+    hits = OMBRIX_TRY(ranked_hits(db, *match, query, start_ms, end_ms, limit, excerpt_chars));
   }
   if (hits.size() >= limit) return hits;
 
@@ -103,9 +99,9 @@ std::expected<std::vector<FrameRecallHit>, SqliteError> search_for_recall(sqlite
   for (const auto& hit : hits) taken.insert(hit.frame_id);
   constexpr uint64_t kMaxLimit = std::numeric_limits<int64_t>::max();
   const uint64_t wanted = std::min<uint64_t>(limit - hits.size(), kMaxLimit - taken.size()) + taken.size();
-  auto newest = list_in_range(db, start_ms, end_ms, static_cast<int64_t>(wanted));
-  if (!newest) return std::unexpected(newest.error());
-  for (const FrameSummary& frame : *newest) {
+  const std::vector<FrameSummary> newest =
+      OMBRIX_TRY(list_in_range(db, start_ms, end_ms, static_cast<int64_t>(wanted)));
+  for (const FrameSummary& frame : newest) {
     if (hits.size() >= limit) break;
     if (taken.contains(frame.id)) continue;
     if (frame.accessibility_event_id && !trim_white_space(frame.accessibility_text).empty()) {

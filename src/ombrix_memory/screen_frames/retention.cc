@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::screen_frames {
 
 namespace {
@@ -28,19 +30,14 @@ int64_t saturating_add(int64_t a, int64_t b) {
 std::expected<std::vector<ExpiredFrame>, SqliteError> expired_frames(sqlite::Connection& db, int64_t retention_ms,
                                                                      int64_t now_ms) {
   const int64_t future_slack = std::max(retention_ms, kFutureSlackMs);
-  auto listed = db.query_rows_cached(
+  std::vector<ExpiredFrame> listed = OMBRIX_TRY(db.query_rows_cached(
       "SELECT id,created_at_ms FROM screen_frames WHERE created_at_ms <= ?1 OR created_at_ms > ?2",
       [](const sqlite::Statement& row) -> std::expected<ExpiredFrame, SqliteError> {
-        auto id = row.column_int64(0);
-        if (!id) return std::unexpected(id.error());
-        auto created = row.column_int64(1);
-        if (!created) return std::unexpected(created.error());
-        return ExpiredFrame{*id, *created};
+        return ExpiredFrame{OMBRIX_TRY(row.column_int64(0)), OMBRIX_TRY(row.column_int64(1))};
       },
-      saturating_sub(now_ms, retention_ms), saturating_add(now_ms, future_slack));
-  if (!listed) return listed;
+      saturating_sub(now_ms, retention_ms), saturating_add(now_ms, future_slack)));
   // The same test in differences, which saturate where the bounds above did.
-  std::erase_if(*listed, [&](const ExpiredFrame& frame) {
+  std::erase_if(listed, [&](const ExpiredFrame& frame) {
     return !(saturating_sub(now_ms, frame.created_at_ms) >= retention_ms ||
              saturating_sub(frame.created_at_ms, now_ms) > future_slack);
   });
@@ -48,13 +45,12 @@ std::expected<std::vector<ExpiredFrame>, SqliteError> expired_frames(sqlite::Con
 }
 
 std::expected<int64_t, SqliteError> expire_frames(sqlite::Connection& db, std::span<const ExpiredFrame> frames) {
-  auto statement = db.prepare_cached("DELETE FROM screen_frames WHERE id=?1 AND created_at_ms=?2");
-  if (!statement) return std::unexpected(statement.error());
+  auto statement = OMBRIX_TRY(db.prepare_cached("DELETE FROM screen_frames WHERE id=?1 AND created_at_ms=?2"));
   int64_t deleted = 0;
   for (const ExpiredFrame& frame : frames) {
-    statement->reset();
-    if (auto bound = statement->bind_all(frame.id, frame.created_at_ms); !bound) return std::unexpected(bound.error());
-    if (auto done = statement->execute(); !done) return std::unexpected(done.error());
+    statement.reset();
+    OMBRIX_TRY(statement.bind_all(frame.id, frame.created_at_ms));
+    OMBRIX_TRY(statement.execute());
     deleted += db.changes();
   }
   return deleted;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/screen_frames/sql_fragments.h"
 
 namespace ombrix_memory::screen_frames {
@@ -21,18 +22,12 @@ uint32_t to_u32_or_zero(int64_t value) {
 }
 
 std::expected<uint32_t, SqliteError> u32_column(const sqlite::Statement& row, int column) {
-  auto value = row.column_int64(column);
-  if (!value) return std::unexpected(value.error());
-  return to_u32_or_zero(*value);
+  return to_u32_or_zero(OMBRIX_TRY(row.column_int64(column)));
 }
 
 std::expected<std::optional<FocusRect>, SqliteError> focus_columns(const sqlite::Statement& row, int first) {
   std::optional<int64_t> values[4];
-  for (int i = 0; i < 4; ++i) {
-    auto value = row.column_optional_int64(first + i);
-    if (!value) return std::unexpected(value.error());
-    values[i] = *value;
-  }
+  for (int i = 0; i < 4; ++i) values[i] = OMBRIX_TRY(row.column_optional_int64(first + i));
   for (const auto& value : values) {
     if (!value) return std::optional<FocusRect>();
   }
@@ -41,18 +36,12 @@ std::expected<std::optional<FocusRect>, SqliteError> focus_columns(const sqlite:
 }
 
 std::expected<FrameStats, SqliteError> stats_row(const sqlite::Statement& row) {
-  auto count = row.column_int64(0);
-  if (!count) return std::unexpected(count.error());
-  auto oldest = row.column_optional_int64(1);
-  if (!oldest) return std::unexpected(oldest.error());
-  auto total = row.column_int64(2);
-  if (!total) return std::unexpected(total.error());
-  return FrameStats{*count, *oldest, *total};
+  return FrameStats{OMBRIX_TRY(row.column_int64(0)), OMBRIX_TRY(row.column_optional_int64(1)),
+                    OMBRIX_TRY(row.column_int64(2))};
 }
 
 std::expected<bool, SqliteError> changed_one(std::expected<int64_t, SqliteError> changes) {
-  if (!changes) return std::unexpected(changes.error());
-  return *changes == 1;
+  return OMBRIX_TRY(changes) == 1;
 }
 
 }  // namespace
@@ -62,64 +51,50 @@ std::expected<int64_t, SqliteError> insert(sqlite::Connection& db, const NewFram
     if (!frame.focus) return std::nullopt;
     return static_cast<int64_t>((*frame.focus).*field);
   };
-  auto done = db.execute(
+  OMBRIX_TRY(db.execute(
       "INSERT INTO screen_frames (created_at_ms, event_id, accessibility_event_id, app_bundle_id, window_title, "
       "display_id, width, height, mime, bytes, focus_x, focus_y, focus_width, focus_height) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'image/jpeg', ?9, ?10, ?11, ?12, ?13)",
       frame.created_at_ms, frame.event_id, frame.accessibility_event_id, frame.app_bundle_id, frame.window_title,
       frame.display_id, static_cast<int64_t>(frame.width), static_cast<int64_t>(frame.height), frame.bytes,
       focus_value(&FocusRect::x), focus_value(&FocusRect::y), focus_value(&FocusRect::width),
-      focus_value(&FocusRect::height));
-  if (!done) return std::unexpected(done.error());
+      focus_value(&FocusRect::height)));
   return db.last_insert_rowid();
 }
 
 std::expected<FrameSummary, SqliteError> map_summary(const sqlite::Statement& row) {
   FrameSummary frame;
-  auto fail = [](const SqliteError& error) { return std::unexpected(error); };
-  if (auto v = row.column_int64(0); v) frame.id = *v; else return fail(v.error());
-  if (auto v = row.column_int64(1); v) frame.created_at_ms = *v; else return fail(v.error());
-  if (auto v = row.column_optional_int64(2); v) frame.event_id = *v; else return fail(v.error());
-  if (auto v = row.column_optional_int64(3); v) frame.accessibility_event_id = *v; else return fail(v.error());
-  if (auto v = row.column_optional_text(4); v) frame.app_bundle_id = std::move(*v); else return fail(v.error());
-  if (auto v = row.column_optional_text(5); v) frame.window_title = std::move(*v); else return fail(v.error());
-  if (auto v = row.column_optional_int64(6); v) frame.display_id = *v; else return fail(v.error());
-  if (auto v = u32_column(row, 7); v) frame.width = *v; else return fail(v.error());
-  if (auto v = u32_column(row, 8); v) frame.height = *v; else return fail(v.error());
-  if (auto v = row.column_int64(9); v) frame.byte_len = std::max<int64_t>(*v, 0); else return fail(v.error());
-  if (auto v = row.column_text(10); v) frame.ocr_text = std::move(*v); else return fail(v.error());
-  if (auto v = row.column_text(11); v) frame.source = std::move(*v); else return fail(v.error());
-  if (auto v = row.column_text(12); v) frame.accessibility_text = std::move(*v); else return fail(v.error());
-  if (auto v = focus_columns(row, 13); v) frame.focus = *v; else return fail(v.error());
+  frame.id = OMBRIX_TRY(row.column_int64(0));
+  frame.created_at_ms = OMBRIX_TRY(row.column_int64(1));
+  frame.event_id = OMBRIX_TRY(row.column_optional_int64(2));
+  frame.accessibility_event_id = OMBRIX_TRY(row.column_optional_int64(3));
+  frame.app_bundle_id = OMBRIX_TRY(row.column_optional_text(4));
+  frame.window_title = OMBRIX_TRY(row.column_optional_text(5));
+  frame.display_id = OMBRIX_TRY(row.column_optional_int64(6));
+  frame.width = OMBRIX_TRY(u32_column(row, 7));
+  frame.height = OMBRIX_TRY(u32_column(row, 8));
+  frame.byte_len = std::max<int64_t>(OMBRIX_TRY(row.column_int64(9)), 0);
+  frame.ocr_text = OMBRIX_TRY(row.column_text(10));
+  frame.source = OMBRIX_TRY(row.column_text(11));
+  frame.accessibility_text = OMBRIX_TRY(row.column_text(12));
+  frame.focus = OMBRIX_TRY(focus_columns(row, 13));
   return frame;
 }
 
 std::expected<std::optional<FrameRecord>, SqliteError> get_by_id(sqlite::Connection& db, int64_t frame_id) {
-  auto statement = db.prepare(summary_select() + ", f.bytes FROM screen_frames f" + std::string(sql::kSummaryJoins) +
-                              " WHERE f.id = ?1 AND " + std::string(sql::kVisible));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(frame_id); !bound) return std::unexpected(bound.error());
-  auto row = statement->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<FrameRecord>();
-  auto summary = map_summary(*statement);
-  if (!summary) return std::unexpected(summary.error());
-  auto bytes = statement->column_blob(sql::kSummaryColumnCount);
-  if (!bytes) return std::unexpected(bytes.error());
-  return FrameRecord{std::move(*summary), std::move(*bytes)};
+  return db.query_optional_row(
+      summary_select() + ", f.bytes FROM screen_frames f" + std::string(sql::kSummaryJoins) + " WHERE f.id = ?1 AND " +
+          std::string(sql::kVisible),
+      [](const sqlite::Statement& row) -> std::expected<FrameRecord, SqliteError> {
+        return FrameRecord{OMBRIX_TRY(map_summary(row)), OMBRIX_TRY(row.column_blob(sql::kSummaryColumnCount))};
+      },
+      frame_id);
 }
 
 std::expected<std::optional<FrameSummary>, SqliteError> get_summary_by_id(sqlite::Connection& db, int64_t frame_id) {
-  auto statement = db.prepare(summary_select() + " FROM screen_frames f" + std::string(sql::kSummaryJoins) +
-                              " WHERE f.id = ?1 AND " + std::string(sql::kVisible));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(frame_id); !bound) return std::unexpected(bound.error());
-  auto row = statement->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<FrameSummary>();
-  auto summary = map_summary(*statement);
-  if (!summary) return std::unexpected(summary.error());
-  return std::optional<FrameSummary>(std::move(*summary));
+  return db.query_optional_row(summary_select() + " FROM screen_frames f" + std::string(sql::kSummaryJoins) +
+                                   " WHERE f.id = ?1 AND " + std::string(sql::kVisible),
+                               map_summary, frame_id);
 }
 
 std::expected<std::vector<FrameSummary>, SqliteError> list_in_range(sqlite::Connection& db, int64_t start_ms,
@@ -164,28 +139,20 @@ std::expected<std::unordered_map<int64_t, int64_t>, SqliteError> frame_ids_for_e
   std::string placeholders;
   for (size_t i = 0; i < event_ids.size(); ++i) placeholders += i == 0 ? "?" : ",?";
   const std::string visible(sql::kVisible);
-  auto statement = db.prepare(
+  auto statement = OMBRIX_TRY(db.prepare(
       "SELECT f.event_id AS linked_event_id, f.id AS frame_id FROM screen_frames f WHERE f.event_id IN (" +
       placeholders + ") AND " + visible +
       " UNION ALL SELECT f.accessibility_event_id AS linked_event_id, f.id AS frame_id FROM screen_frames f "
-      "WHERE f.accessibility_event_id IN (" + placeholders + ") AND " + visible + " ORDER BY frame_id DESC");
-  if (!statement) return std::unexpected(statement.error());
+      "WHERE f.accessibility_event_id IN (" + placeholders + ") AND " + visible + " ORDER BY frame_id DESC"));
   int index = 0;
   for (int pass = 0; pass < 2; ++pass) {
-    for (int64_t id : event_ids) {
-      if (auto bound = statement->bind(++index, id); !bound) return std::unexpected(bound.error());
-    }
+    for (int64_t id : event_ids) OMBRIX_TRY(statement.bind(++index, id));
   }
-  while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return frames;
-    auto event_id = statement->column_int64(0);
-    if (!event_id) return std::unexpected(event_id.error());
-    auto frame_id = statement->column_int64(1);
-    if (!frame_id) return std::unexpected(frame_id.error());
-    frames.try_emplace(*event_id, *frame_id);  // rows come highest frame first
+  while (OMBRIX_TRY(statement.step())) {
+    const int64_t event_id = OMBRIX_TRY(statement.column_int64(0));
+    frames.try_emplace(event_id, OMBRIX_TRY(statement.column_int64(1)));  // rows come highest frame first
   }
+  return frames;
 }
 
 }  // namespace ombrix_memory::screen_frames

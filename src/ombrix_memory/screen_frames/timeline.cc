@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/screen_frames/sql_fragments.h"
 #include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search/terms/normalize.h"
@@ -51,14 +52,6 @@ void append_json_string(std::string& out, std::string_view text) {
 
 std::string filtered_window() {
   return std::string(kWindow) + " AND " + std::string(kAppFilter);
-}
-
-// Binds ?1 to ?3, the parameters every timeline statement starts with.
-std::expected<void, SqliteError> bind_window(sqlite::Statement& statement, int64_t start_ms, int64_t end_ms,
-                                             const std::optional<std::string>& apps) {
-  if (auto bound = statement.bind(1, start_ms); !bound) return bound;
-  if (auto bound = statement.bind(2, end_ms); !bound) return bound;
-  return statement.bind(3, apps);
 }
 
 // With words, the page is chosen on frame ids alone and only the chosen frames
@@ -116,27 +109,17 @@ std::expected<std::vector<FrameSummary>, SqliteError> timeline_page(sqlite::Conn
                                         : " ORDER BY f.created_at_ms DESC, f.id DESC";
   const std::string where = " WHERE " + filtered_window() + " AND (?4 IS NULL OR " + cursor + ") AND " +
                             std::string(sql::kVisible);
-  auto statement = db.prepare(page_sql(words, where, order));
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = bind_window(*statement, query.start_ms, query.end_ms, apps); !bound) {
-    return std::unexpected(bound.error());
-  }
   std::optional<int64_t> cursor_ms, cursor_id;
   if (query.cursor) {
     cursor_ms = query.cursor->created_at_ms;
     cursor_id = query.cursor->id;
   }
   const auto limit = static_cast<int64_t>(std::min<uint64_t>(query.limit, std::numeric_limits<int64_t>::max()));
-  int next = 4;
-  for (const auto& value : {cursor_ms, cursor_id}) {
-    if (auto bound = statement->bind(next++, value); !bound) return std::unexpected(bound.error());
-  }
-  if (words) {
-    if (auto bound = statement->bind(next++, words->text); !bound) return std::unexpected(bound.error());
-  }
-  if (auto bound = statement->bind(next, limit); !bound) return std::unexpected(bound.error());
+  auto statement = OMBRIX_TRY(db.prepare(page_sql(words, where, order)));
+  OMBRIX_TRY(words ? statement.bind_all(query.start_ms, query.end_ms, apps, cursor_ms, cursor_id, words->text, limit)
+                   : statement.bind_all(query.start_ms, query.end_ms, apps, cursor_ms, cursor_id, limit));
 
-  auto page = sqlite::collect_rows(*statement, map_summary);
+  auto page = sqlite::collect_rows(statement, map_summary);
   if (page && query.newer) std::reverse(page->begin(), page->end());
   return page;
 }
@@ -146,19 +129,11 @@ std::expected<int64_t, SqliteError> timeline_count(sqlite::Connection& db, std::
   const std::optional<WordExpression> words = timeline_expression(text);
   const std::string count = "SELECT count(*) FROM screen_frames f WHERE " + filtered_window() + " AND " +
                             std::string(sql::kVisible);
-  auto statement =
-      db.prepare(words ? timeline_hits_cte(4, words->like) + " " + count + " AND " + std::string(kHitFilter) : count);
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = bind_window(*statement, start_ms, end_ms, timeline_app_filter_json(apps)); !bound) {
-    return std::unexpected(bound.error());
-  }
-  if (words) {
-    if (auto bound = statement->bind(4, words->text); !bound) return std::unexpected(bound.error());
-  }
-  auto row = statement->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::unexpected(SqliteError::of(sqlite::SqliteErrorKind::QueryReturnedNoRows));
-  return statement->column_int64(0);
+  const auto total = [](const sqlite::Statement& row) { return row.column_int64(0); };
+  const std::optional<std::string> app_filter = timeline_app_filter_json(apps);
+  if (!words) return db.query_row(count, total, start_ms, end_ms, app_filter);
+  return db.query_row(timeline_hits_cte(4, words->like) + " " + count + " AND " + std::string(kHitFilter), total,
+                      start_ms, end_ms, app_filter, words->text);
 }
 
 std::expected<std::vector<std::string>, SqliteError> timeline_apps(sqlite::Connection& db, int64_t start_ms,

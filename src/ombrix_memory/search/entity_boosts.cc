@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/search/terms/match_text.h"
 
 namespace ombrix_memory::search {
@@ -16,18 +17,12 @@ std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_in(sqlite:
   std::vector<double> boosts(concepts.size(), 1.0);
   const auto unboosted = [&] { return std::ranges::count(boosts, 1.0); };
   if (concepts.empty()) return boosts;
-  auto titles = db.prepare_cached(
+  auto titles = OMBRIX_TRY(db.prepare_cached(
       "SELECT title FROM search_documents WHERE is_dirty = 0 AND document_kind IN ('person', 'project') "
-      "ORDER BY id DESC LIMIT ?1");
-  if (!titles) return std::unexpected(titles.error());
-  if (auto bound = titles->bind_all(kTitlesRead); !bound) return std::unexpected(bound.error());
-  while (unboosted() > 0) {
-    auto row = titles->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) break;
-    auto title = titles->column_text(0);
-    if (!title) return std::unexpected(title.error());
-    terms::MatchText text(*title, "");
+      "ORDER BY id DESC LIMIT ?1"));
+  OMBRIX_TRY(titles.bind_all(kTitlesRead));
+  while (unboosted() > 0 && OMBRIX_TRY(titles.step())) {
+    terms::MatchText text(OMBRIX_TRY(titles.column_text(0)), "");
     for (size_t i = 0; i < concepts.size(); ++i) {
       if (boosts[i] == 1.0 && text.frequency(concepts[i]) > 0) boosts[i] = kEntityBoost;
     }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sanitize.h"
 
 namespace ombrix_memory::transcript_segments {
@@ -20,13 +21,12 @@ std::expected<int64_t, sqlite::SqliteError> append_from_capture(sqlite::Connecti
                                                                const CapturedSegment& segment, int64_t created_at,
                                                                std::optional<CaptureOrigin> origin) {
   const auto text = sanitize::persist_body(segment.text);
-  auto inserted = connection.execute(
+  OMBRIX_TRY(connection.execute(
       "INSERT INTO transcript_segments\n"
       "           (session_id, ts, speaker, text, origin, confidence, created_at)\n"
       "         VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
       segment.session_id, segment.ts, segment.speaker.key(), text.text, stored_origin(segment.speaker, origin),
-      segment.confidence, created_at);
-  if (!inserted) return std::unexpected(inserted.error());
+      segment.confidence, created_at));
   return connection.last_insert_rowid();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/json_fields.h"
 
 namespace ombrix_memory::transcript_segments {
@@ -70,21 +71,11 @@ std::expected<TranscriptEdit, std::string> parse_transcript_edit(std::string_vie
   if (!parsed || !parsed->value.is_object()) return std::unexpected("expected a JSON object");
   if (parsed->repeated_key) return std::unexpected("duplicate field " + backticked(*parsed->repeated_key));
   const json& object = parsed->value;
-  auto segment_id = field<int64_t>(object, "segment_id", true);
-  if (!segment_id) return std::unexpected(segment_id.error());
-  auto expected_ts = field<int64_t>(object, "expected_ts", true);
-  if (!expected_ts) return std::unexpected(expected_ts.error());
-  auto expected_text = field<std::string>(object, "expected_text", true);
-  if (!expected_text) return std::unexpected(expected_text.error());
-  auto corrected = field<std::string>(object, "text", false);
-  if (!corrected) return std::unexpected(corrected.error());
-  auto excluded = field<bool>(object, "excluded", false);
-  if (!excluded) return std::unexpected(excluded.error());
-  return TranscriptEdit{.segment_id = **segment_id,
-                        .expected_ts = **expected_ts,
-                        .expected_text = std::move(**expected_text),
-                        .text = std::move(*corrected),
-                        .excluded = *excluded};
+  return TranscriptEdit{.segment_id = *OMBRIX_TRY(field<int64_t>(object, "segment_id", true)),
+                        .expected_ts = *OMBRIX_TRY(field<int64_t>(object, "expected_ts", true)),
+                        .expected_text = *OMBRIX_TRY(field<std::string>(object, "expected_text", true)),
+                        .text = OMBRIX_TRY(field<std::string>(object, "text", false)),
+                        .excluded = OMBRIX_TRY(field<bool>(object, "excluded", false))};
 }
 
 }  // namespace ombrix_memory::transcript_segments

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/transcript_segments/utf8_columns.h"
 
 namespace ombrix_memory::transcript_segments {
@@ -24,30 +25,22 @@ constexpr std::string_view kEditableColumns =
     "SELECT id, ts, speaker, text, original_text, edited_at, excluded, origin FROM transcript_segments ";
 
 std::expected<EditableSegment, SqliteError> editable_row(const Statement& row) {
-  auto id = row.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  auto ts = row.column_int64(1);
-  if (!ts) return std::unexpected(ts.error());
-  auto speaker = optional_utf8_column(row, 2);
-  if (!speaker) return std::unexpected(speaker.error());
-  auto text = utf8_column(row, 3);
-  if (!text) return std::unexpected(text.error());
-  auto original_text = optional_utf8_column(row, 4);
-  if (!original_text) return std::unexpected(original_text.error());
-  auto edited_at = row.column_optional_int64(5);
-  if (!edited_at) return std::unexpected(edited_at.error());
-  auto excluded = row.column_int64(6);
-  if (!excluded) return std::unexpected(excluded.error());
-  auto origin = row.column_text(7);
-  if (!origin) return std::unexpected(origin.error());
-  return EditableSegment{.capture_origin = capture_origin(*origin),
-                         .id = *id,
-                         .ts = *ts,
-                         .speaker = std::move(*speaker),
-                         .text = std::move(*text),
-                         .original_text = std::move(*original_text),
-                         .edited_at = *edited_at,
-                         .excluded = *excluded != 0};
+  const int64_t id = OMBRIX_TRY(row.column_int64(0));
+  const int64_t ts = OMBRIX_TRY(row.column_int64(1));
+  std::optional<std::string> speaker = OMBRIX_TRY(optional_utf8_column(row, 2));
+  std::string text = OMBRIX_TRY(utf8_column(row, 3));
+  std::optional<std::string> original_text = OMBRIX_TRY(optional_utf8_column(row, 4));
+  const std::optional<int64_t> edited_at = OMBRIX_TRY(row.column_optional_int64(5));
+  const int64_t excluded = OMBRIX_TRY(row.column_int64(6));
+  const std::string origin = OMBRIX_TRY(row.column_text(7));
+  return EditableSegment{.capture_origin = capture_origin(origin),
+                         .id = id,
+                         .ts = ts,
+                         .speaker = std::move(speaker),
+                         .text = std::move(text),
+                         .original_text = std::move(original_text),
+                         .edited_at = edited_at,
+                         .excluded = excluded != 0};
 }
 
 }  // namespace
@@ -58,16 +51,10 @@ std::expected<std::vector<SessionLine>, SqliteError> for_session(sqlite::Connect
       "SELECT ts, speaker, text, confidence FROM transcript_segments "
       "WHERE session_id = ?1 AND excluded = 0 ORDER BY ts, id",
       [](const Statement& row) -> std::expected<SessionLine, SqliteError> {
-        auto ts = row.column_int64(0);
-        if (!ts) return std::unexpected(ts.error());
-        auto speaker = optional_utf8_column(row, 1);
-        if (!speaker) return std::unexpected(speaker.error());
-        auto text = utf8_column(row, 2);
-        if (!text) return std::unexpected(text.error());
-        auto confidence = row.column_double(3);
-        if (!confidence) return std::unexpected(confidence.error());
-        return SessionLine{.ts = *ts, .speaker = std::move(*speaker), .text = std::move(*text),
-                           .confidence = *confidence};
+        return SessionLine{.ts = OMBRIX_TRY(row.column_int64(0)),
+                           .speaker = OMBRIX_TRY(optional_utf8_column(row, 1)),
+                           .text = OMBRIX_TRY(utf8_column(row, 2)),
+                           .confidence = OMBRIX_TRY(row.column_double(3))};
       },
       session_id);
 }
@@ -100,15 +87,10 @@ std::expected<std::vector<StoredSegment>, SqliteError> with_ids_for_session(sqli
       "SELECT id, ts, speaker, text FROM transcript_segments "
       "WHERE session_id = ?1 AND excluded = 0 AND origin <> 'system_notice' ORDER BY ts, id",
       [](const Statement& row) -> std::expected<StoredSegment, SqliteError> {
-        auto id = row.column_int64(0);
-        if (!id) return std::unexpected(id.error());
-        auto ts = row.column_int64(1);
-        if (!ts) return std::unexpected(ts.error());
-        auto speaker = optional_utf8_column(row, 2);
-        if (!speaker) return std::unexpected(speaker.error());
-        auto text = utf8_column(row, 3);
-        if (!text) return std::unexpected(text.error());
-        return StoredSegment{.id = *id, .ts = *ts, .speaker = std::move(*speaker), .text = std::move(*text)};
+        return StoredSegment{.id = OMBRIX_TRY(row.column_int64(0)),
+                             .ts = OMBRIX_TRY(row.column_int64(1)),
+                             .speaker = OMBRIX_TRY(optional_utf8_column(row, 2)),
+                             .text = OMBRIX_TRY(utf8_column(row, 3))};
       },
       session_id);
 }

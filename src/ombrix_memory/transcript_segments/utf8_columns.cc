@@ -1,5 +1,6 @@
 #include "ombrix_memory/transcript_segments/utf8_columns.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::transcript_segments {
@@ -19,8 +20,8 @@ bool valid_utf8(std::string_view text) {
 }  // namespace
 
 std::expected<std::string, sqlite::SqliteError> utf8_column(const sqlite::Statement& row, int column) {
-  auto text = row.column_text(column);
-  if (text && !valid_utf8(*text)) {
+  std::string text = OMBRIX_TRY(row.column_text(column));
+  if (!valid_utf8(text)) {
     return std::unexpected(sqlite::SqliteError::of(sqlite::SqliteErrorKind::InvalidUtf8,
                                                    "column " + std::to_string(column)));
   }
@@ -29,12 +30,8 @@ std::expected<std::string, sqlite::SqliteError> utf8_column(const sqlite::Statem
 
 std::expected<std::optional<std::string>, sqlite::SqliteError> optional_utf8_column(const sqlite::Statement& row,
                                                                                     int column) {
-  auto storage = row.column_class(column);
-  if (!storage) return std::unexpected(storage.error());
-  if (*storage == sqlite::StorageClass::Null) return std::optional<std::string>();
-  auto text = utf8_column(row, column);
-  if (!text) return std::unexpected(text.error());
-  return std::optional<std::string>(std::move(*text));
+  if (OMBRIX_TRY(row.column_class(column)) == sqlite::StorageClass::Null) return std::optional<std::string>();
+  return std::optional<std::string>(OMBRIX_TRY(utf8_column(row, column)));
 }
 
 }  // namespace ombrix_memory::transcript_segments

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ombrix_base/try.h"
+
 namespace ombrix_memory::search::events {
 namespace {
 
@@ -17,16 +19,10 @@ std::string chunk_sql(size_t count) {
 }
 
 std::expected<EventRow, sqlite::SqliteError> read_row(const sqlite::Statement& statement) {
-  EventRow row;
-  auto id = statement.column_int64(0);
-  if (!id) return std::unexpected(id.error());
-  auto ts = statement.column_int64(1);
-  if (!ts) return std::unexpected(ts.error());
-  auto title = statement.column_optional_text(2);
-  if (!title) return std::unexpected(title.error());
-  auto content = statement.column_text(3);
-  if (!content) return std::unexpected(content.error());
-  return EventRow{.id = *id, .ts = *ts, .window_title = std::move(*title), .content = std::move(*content)};
+  return EventRow{.id = OMBRIX_TRY(statement.column_int64(0)),
+                  .ts = OMBRIX_TRY(statement.column_int64(1)),
+                  .window_title = OMBRIX_TRY(statement.column_optional_text(2)),
+                  .content = OMBRIX_TRY(statement.column_text(3))};
 }
 
 }  // namespace
@@ -39,19 +35,12 @@ std::expected<Hydrated, sqlite::SqliteError> hydrate(sqlite::Connection& db, std
       break;
     }
     const std::span<const int64_t> chunk = ids.subspan(start, std::min(kChunk, ids.size() - start));
-    auto statement = db.prepare(chunk_sql(chunk.size()));
-    if (!statement) return std::unexpected(statement.error());
-    for (size_t i = 0; i < chunk.size(); ++i) {
-      if (auto bound = statement->bind(static_cast<int>(i + 1), chunk[i]); !bound) return std::unexpected(bound.error());
-    }
-    while (true) {
-      auto step = statement->step();
-      if (!step) return std::unexpected(step.error());
-      if (!*step) break;
-      auto row = read_row(*statement);
-      if (!row) return std::unexpected(row.error());
-      hydrated.text_bytes += row->content.size() + (row->window_title ? row->window_title->size() : 0);
-      hydrated.rows.push_back(std::move(*row));
+    auto statement = OMBRIX_TRY(db.prepare(chunk_sql(chunk.size())));
+    for (size_t i = 0; i < chunk.size(); ++i) OMBRIX_TRY(statement.bind(static_cast<int>(i + 1), chunk[i]));
+    while (OMBRIX_TRY(statement.step())) {
+      EventRow row = OMBRIX_TRY(read_row(statement));
+      hydrated.text_bytes += row.content.size() + (row.window_title ? row.window_title->size() : 0);
+      hydrated.rows.push_back(std::move(row));
     }
   }
   return hydrated;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/sqlite/collect_rows.h"
 
 namespace ombrix_memory::search::events {
@@ -33,15 +34,12 @@ const std::string& posting_sql(Index index, bool windowed) {
 std::expected<Postings, sqlite::SqliteError> read_postings(sqlite::Connection& db, Index index,
                                                            std::string_view expression, int64_t low_id,
                                                            int64_t high_id, const std::optional<Window>& window) {
-  auto statement = db.prepare_cached(posting_sql(index, window.has_value()));
-  if (!statement) return std::unexpected(statement.error());
-  auto bound = window ? statement->bind_all(expression, low_id, high_id, window->from_ms, window->to_ms, kPostingCap)
-                      : statement->bind_all(expression, low_id, high_id, kPostingCap);
-  if (!bound) return std::unexpected(bound.error());
-  auto ids = sqlite::collect_rows(*statement, [](const sqlite::Statement& row) { return row.column_int64(0); });
-  if (!ids) return std::unexpected(ids.error());
+  auto statement = OMBRIX_TRY(db.prepare_cached(posting_sql(index, window.has_value())));
+  OMBRIX_TRY(window ? statement.bind_all(expression, low_id, high_id, window->from_ms, window->to_ms, kPostingCap)
+                    : statement.bind_all(expression, low_id, high_id, kPostingCap));
   Postings postings;
-  postings.ids = std::move(*ids);
+  postings.ids =
+      OMBRIX_TRY(sqlite::collect_rows(statement, [](const sqlite::Statement& row) { return row.column_int64(0); }));
   postings.raw_count = postings.ids.size();
   postings.complete = postings.raw_count < static_cast<uint64_t>(kPostingCap);
   return postings;

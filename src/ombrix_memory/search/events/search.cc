@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/search/entity_boosts.h"
 #include "ombrix_memory/search/events/candidates.h"
 #include "ombrix_memory/search/events/hydrate.h"
@@ -72,21 +73,17 @@ std::expected<std::optional<IdRange>, sqlite::SqliteError> id_range(sqlite::Conn
   return db.query_row(
       "SELECT min(id), max(id) FROM event_log WHERE ts >= ?1 AND ts < ?2",
       [](const sqlite::Statement& row) -> std::expected<std::optional<IdRange>, sqlite::SqliteError> {
-        auto low = row.column_optional_int64(0);
-        if (!low) return std::unexpected(low.error());
-        auto high = row.column_optional_int64(1);
-        if (!high) return std::unexpected(high.error());
-        if (!*low || !*high) return std::nullopt;
-        return IdRange{**low, **high};
+        const auto low = OMBRIX_TRY(row.column_optional_int64(0));
+        const auto high = OMBRIX_TRY(row.column_optional_int64(1));
+        if (!low || !high) return std::nullopt;
+        return IdRange{*low, *high};
       },
       window->from_ms, window->to_ms);
 }
 
 std::expected<int64_t, sqlite::SqliteError> single_integer(sqlite::Connection& db, std::string_view sql) {
   return db.query_row(sql, [](const sqlite::Statement& row) -> std::expected<int64_t, sqlite::SqliteError> {
-    auto value = row.column_optional_int64(0);
-    if (!value) return std::unexpected(value.error());
-    return value->value_or(0);
+    return OMBRIX_TRY(row.column_optional_int64(0)).value_or(0);
   });
 }
 
@@ -98,19 +95,14 @@ std::expected<Postings, sqlite::SqliteError> concept_postings(sqlite::Connection
                                                               const std::optional<std::set<int64_t>>& admitted) {
   Postings merged;
   const auto add = [&](Index index, const std::string& expression) -> std::expected<void, sqlite::SqliteError> {
-    auto lane = read_postings(db, index, expression, range.low, range.high, window);
-    if (!lane) return std::unexpected(lane.error());
-    merged.ids.insert(merged.ids.end(), lane->ids.begin(), lane->ids.end());
-    merged.raw_count += lane->raw_count;
-    merged.complete = merged.complete && lane->complete;
+    const Postings lane = OMBRIX_TRY(read_postings(db, index, expression, range.low, range.high, window));
+    merged.ids.insert(merged.ids.end(), lane.ids.begin(), lane.ids.end());
+    merged.raw_count += lane.raw_count;
+    merged.complete = merged.complete && lane.complete;
     return {};
   };
-  if (wanted.word) {
-    if (auto done = add(Index::Trigram, trigram_expression(*wanted.word)); !done) return std::unexpected(done.error());
-  }
-  if (gram_lane && !wanted.grams.empty()) {
-    if (auto done = add(Index::Grams, all_grams(wanted.grams)); !done) return std::unexpected(done.error());
-  }
+  if (wanted.word) OMBRIX_TRY(add(Index::Trigram, trigram_expression(*wanted.word)));
+  if (gram_lane && !wanted.grams.empty()) OMBRIX_TRY(add(Index::Grams, all_grams(wanted.grams)));
   if (merged.ids.size() >= 2) {
     std::ranges::sort(merged.ids, std::greater<>());
     const auto [first, last] = std::ranges::unique(merged.ids);
@@ -149,23 +141,20 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   const std::vector<terms::Concept> concepts = terms::query_concepts(query);
   if (concepts.empty() || (admitted && admitted->empty())) return result;
 
-  auto range = id_range(db, window);
-  if (!range) return std::unexpected(range.error());
-  if (!*range) return result;
-  auto gram_tables =
-      single_integer(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'event_grams_fts'");
-  if (!gram_tables) return std::unexpected(gram_tables.error());
+  const std::optional<IdRange> range = OMBRIX_TRY(id_range(db, window));
+  if (!range) return result;
+  const int64_t gram_tables = OMBRIX_TRY(
+      single_integer(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'event_grams_fts'"));
 
   std::vector<Postings> lists;
   lists.reserve(concepts.size());
   for (const terms::Concept& wanted : concepts) {
-    if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+    OMBRIX_TRY(checkpoint());
     const auto started = Clock::now();
-    auto postings = concept_postings(db, wanted, *gram_tables > 0, **range, window, admitted);
-    if (!postings) return std::unexpected(postings.error());
+    Postings postings = OMBRIX_TRY(concept_postings(db, wanted, gram_tables > 0, *range, window, admitted));
     result.postings_us += micros_since(started);
-    result.posting_rows += postings->raw_count;
-    lists.push_back(std::move(*postings));
+    result.posting_rows += postings.raw_count;
+    lists.push_back(std::move(postings));
   }
   const bool postings_complete = std::ranges::all_of(lists, &Postings::complete);
   log_terms(lists.size(), static_cast<size_t>(std::ranges::count(lists, false, &Postings::complete)));
@@ -174,9 +163,8 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   sets.reserve(lists.size());
   for (const Postings& postings : lists) sets.emplace_back(postings.ids.begin(), postings.ids.end());
 
-  auto largest_id = single_integer(db, "SELECT max(id) FROM event_log");
-  if (!largest_id) return std::unexpected(largest_id.error());
-  const double corpus = static_cast<double>(std::max<int64_t>(*largest_id, 1));
+  const int64_t largest_id = OMBRIX_TRY(single_integer(db, "SELECT max(id) FROM event_log"));
+  const double corpus = static_cast<double>(std::max<int64_t>(largest_id, 1));
   std::vector<double> frequencies;
   std::vector<double> weights;
   for (const Postings& postings : lists) {
@@ -184,24 +172,23 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
     weights.push_back(candidate_weight(frequencies.back(), corpus));
   }
 
-  if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+  OMBRIX_TRY(checkpoint());
   auto ranking_started = Clock::now();
   const std::vector<int64_t> candidates = candidate_ids(lists, sets, weights);
   uint64_t rank_us = micros_since(ranking_started);
 
   const auto hydrate_started = Clock::now();
-  auto hydrated = hydrate(db, candidates);
-  if (!hydrated) return std::unexpected(hydrated.error());
+  const Hydrated hydrated = OMBRIX_TRY(hydrate(db, candidates));
   result.hydrate_us = micros_since(hydrate_started);
-  result.hydrated_rows = hydrated->rows.size();
-  result.hydrated_bytes = hydrated->text_bytes;
+  result.hydrated_rows = hydrated.rows.size();
+  result.hydrated_bytes = hydrated.text_bytes;
 
   ranking_started = Clock::now();
   std::vector<std::pair<int64_t, terms::MatchText>> texts;
-  texts.reserve(hydrated->rows.size());
+  texts.reserve(hydrated.rows.size());
   double total_length = 0;
-  for (const EventRow& row : hydrated->rows) {
-    if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+  for (const EventRow& row : hydrated.rows) {
+    OMBRIX_TRY(checkpoint());
     if (!inside(window, row.ts)) continue;
     terms::MatchText text(row.window_title.value_or(""), row.content);
     total_length += static_cast<double>(terms::char_count(text.title()) + text.length());
@@ -213,9 +200,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   std::vector<double> boosts(concepts.size(), 1.0);
   if (!admitted) {
     const auto boost_started = Clock::now();
-    auto found = entity_boosts_in(db, concepts);
-    if (!found) return std::unexpected(found.error());
-    boosts = std::move(*found);
+    boosts = OMBRIX_TRY(entity_boosts_in(db, concepts));
     result.boost_us = micros_since(boost_started);
   }
 
@@ -226,7 +211,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
     idf[i] *= std::isnan(boosts[i]) ? 0.0 : std::max(boosts[i], 0.0);
   }
   for (auto& [id, text] : texts) {
-    if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
+    OMBRIX_TRY(checkpoint());
     const double score = scorer.score(text);
     if (score > 0) result.hits.push_back({id, score});
   }
@@ -237,8 +222,8 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   if (result.hits.size() > limit) result.hits.resize(limit);
   result.rank_us = rank_us + micros_since(ranking_started);
 
-  if (auto go_on = checkpoint(); !go_on) return std::unexpected(go_on.error());
-  result.complete = postings_complete && hydrated->complete;
+  OMBRIX_TRY(checkpoint());
+  result.complete = postings_complete && hydrated.complete;
   if (admitted && !result.complete) return std::unexpected(sqlite::SqliteError::failure(kSqliteInterrupt, ""));
   for (EventHit& hit : result.hits) hit.score = -hit.score;
   return result;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/search/terms/grams.h"
 #include "ombrix_memory/sqlite/collect_rows.h"
@@ -12,7 +13,6 @@ namespace ombrix_memory::search::grams {
 namespace {
 
 using sqlite::SqliteError;
-using Clock = std::chrono::steady_clock;
 
 // One event as a batch reads it; content is null when a pending id's event is gone.
 struct EventText {
@@ -30,20 +30,14 @@ constexpr std::string_view kBackfillPage =
 std::expected<std::vector<EventText>, SqliteError> read_events(sqlite::Connection& db, std::string_view select,
                                                                int64_t first, std::optional<int64_t> second) {
   const auto event_text = [](const sqlite::Statement& row) -> std::expected<EventText, SqliteError> {
-    auto id = row.column_int64(0);
-    if (!id) return std::unexpected(id.error());
-    auto title = row.column_optional_text(1);
-    if (!title) return std::unexpected(title.error());
-    auto content = row.column_optional_text(2);
-    if (!content) return std::unexpected(content.error());
-    return EventText{*id, std::move(*title), std::move(*content)};
+    return EventText{OMBRIX_TRY(row.column_int64(0)), OMBRIX_TRY(row.column_optional_text(1)),
+                     OMBRIX_TRY(row.column_optional_text(2))};
   };
   return second ? db.query_rows(select, event_text, first, *second) : db.query_rows(select, event_text, first);
 }
 
 std::expected<void, SqliteError> dequeue(sqlite::Connection& db, int64_t event_id) {
-  auto done = db.execute("DELETE FROM event_grams_pending WHERE event_id = ?1", event_id);
-  if (!done) return std::unexpected(done.error());
+  OMBRIX_TRY(db.execute("DELETE FROM event_grams_pending WHERE event_id = ?1", event_id));
   return {};
 }
 
@@ -55,68 +49,53 @@ std::expected<void, SqliteError> write_text_grams(sqlite::Connection& db, const 
 
 // The back-fill cursor; nullopt when its row is missing, which counts as done.
 std::expected<std::optional<int64_t>, SqliteError> read_backfill_cursor(sqlite::Connection& db) {
-  auto statement = db.prepare("SELECT next_event_id FROM event_grams_backfill WHERE id = 1");
-  if (!statement) return std::unexpected(statement.error());
-  auto row = statement->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<int64_t>();
-  auto cursor = statement->column_int64(0);
-  if (!cursor) return std::unexpected(cursor.error());
-  return std::optional<int64_t>(*cursor);
+  return db.query_optional_row("SELECT next_event_id FROM event_grams_backfill WHERE id = 1",
+                               [](const sqlite::Statement& row) { return row.column_int64(0); });
 }
 
 // One pending batch in one transaction; answers the ids it handled, 0 when the queue is empty.
 std::expected<uint64_t, SqliteError> drain_pending_batch(sqlite::Connection& db) {
-  auto events = read_events(db, kPendingPage, kGramPageSize, std::nullopt);
-  if (!events) return std::unexpected(events.error());
-  if (events->empty()) return 0;
-  auto scope = atomic_scope::transaction_with_behavior(db, atomic_scope::Behavior::Deferred);
-  if (!scope) return std::unexpected(scope.error());
-  for (const auto& event : *events) {
-    auto done = event.content ? write_text_grams(db, event) : dequeue(db, event.id);
-    if (!done) return std::unexpected(done.error());
-  }
-  if (auto committed = std::move(*scope).commit(); !committed) return std::unexpected(committed.error());
-  return events->size();
+  const std::vector<EventText> events = OMBRIX_TRY(read_events(db, kPendingPage, kGramPageSize, std::nullopt));
+  if (events.empty()) return 0;
+  auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(db, atomic_scope::Behavior::Deferred));
+  for (const auto& event : events) OMBRIX_TRY(event.content ? write_text_grams(db, event) : dequeue(db, event.id));
+  OMBRIX_TRY(std::move(scope).commit());
+  return events.size();
 }
 
 // One back-fill batch below `cursor` in one transaction, moving the cursor with it.
 std::expected<uint64_t, SqliteError> backfill_batch(sqlite::Connection& db, int64_t cursor) {
-  auto events = read_events(db, kBackfillPage, cursor, kGramPageSize);
-  if (!events) return std::unexpected(events.error());
-  auto scope = atomic_scope::transaction_with_behavior(db, atomic_scope::Behavior::Deferred);
-  if (!scope) return std::unexpected(scope.error());
-  for (const auto& event : *events) {
-    if (auto done = write_text_grams(db, event); !done) return std::unexpected(done.error());
-  }
+  const std::vector<EventText> events = OMBRIX_TRY(read_events(db, kBackfillPage, cursor, kGramPageSize));
+  auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(db, atomic_scope::Behavior::Deferred));
+  for (const auto& event : events) OMBRIX_TRY(write_text_grams(db, event));
   // A short batch reached the oldest event, so nothing below it is left.
-  const bool full = static_cast<int64_t>(events->size()) == kGramPageSize;
-  const int64_t next = full ? std::max<int64_t>(events->back().id - 1, 0) : 0;
-  if (auto moved = db.execute("UPDATE event_grams_backfill SET next_event_id = ?1 WHERE id = 1", next); !moved) {
-    return std::unexpected(moved.error());
-  }
-  if (auto committed = std::move(*scope).commit(); !committed) return std::unexpected(committed.error());
-  return events->size();
+  const bool full = static_cast<int64_t>(events.size()) == kGramPageSize;
+  const int64_t next = full ? std::max<int64_t>(events.back().id - 1, 0) : 0;
+  OMBRIX_TRY(db.execute("UPDATE event_grams_backfill SET next_event_id = ?1 WHERE id = 1", next));
+  OMBRIX_TRY(std::move(scope).commit());
+  return events.size();
+}
+
+// A check that answers true once `budget` has passed on `clock` since it was made.
+auto deadline(const ombrix_base::MonotonicClock& clock, std::chrono::milliseconds budget) {
+  return [&clock, end = clock.now() + budget] { return clock.now() >= end; };
 }
 
 // The filter's message may describe host sources, so only the fact of the failure travels.
 constexpr int kSqliteError = 1;
 
 std::expected<int64_t, SqliteError> read_pending_cursor(sqlite::Connection& db) {
-  auto statement = db.prepare("SELECT value FROM memory_markers WHERE key = ?1");
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind_all(kPendingCursorMarker); !bound) return std::unexpected(bound.error());
-  auto row = statement->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return 0;
-  return statement->column_int64(0);
+  const std::optional<int64_t> cursor =
+      OMBRIX_TRY(db.query_optional_row("SELECT value FROM memory_markers WHERE key = ?1",
+                                       [](const sqlite::Statement& row) { return row.column_int64(0); },
+                                       kPendingCursorMarker));
+  return cursor.value_or(0);
 }
 
 std::expected<void, SqliteError> write_pending_cursor(sqlite::Connection& db, int64_t cursor) {
-  auto done = db.execute(
+  OMBRIX_TRY(db.execute(
       "INSERT INTO memory_markers (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-      kPendingCursorMarker, cursor);
-  if (!done) return std::unexpected(done.error());
+      kPendingCursorMarker, cursor));
   return {};
 }
 
@@ -125,21 +104,17 @@ std::expected<void, SqliteError> write_pending_cursor(sqlite::Connection& db, in
 template <class OutOfTime>
 std::expected<uint64_t, SqliteError> filtered_pending(sqlite::Connection& db, const AdmittedEventIds& admitted,
                                                       const OutOfTime& out_of_time) {
-  auto cursor = read_pending_cursor(db);
-  if (!cursor) return std::unexpected(cursor.error());
-  auto ids = page_ids(db, "SELECT event_id FROM event_grams_pending WHERE event_id > ?1 ORDER BY event_id LIMIT ?2",
-                      *cursor);
-  if (!ids) return std::unexpected(ids.error());
-  int64_t next = ids->empty() ? 0 : *cursor;
+  const int64_t cursor = OMBRIX_TRY(read_pending_cursor(db));
+  const std::vector<int64_t> ids = OMBRIX_TRY(page_ids(
+      db, "SELECT event_id FROM event_grams_pending WHERE event_id > ?1 ORDER BY event_id LIMIT ?2", cursor));
+  int64_t next = ids.empty() ? 0 : cursor;
   uint64_t indexed = 0;
-  for (int64_t id : *ids) {
+  for (int64_t id : ids) {
     if (out_of_time()) break;
-    auto done = index_admitted(db, id, admitted);
-    if (!done) return std::unexpected(done.error());
-    if (*done) ++indexed;
+    if (OMBRIX_TRY(index_admitted(db, id, admitted))) ++indexed;
     next = id;
   }
-  if (auto written = write_pending_cursor(db, next); !written) return std::unexpected(written.error());
+  OMBRIX_TRY(write_pending_cursor(db, next));
   return indexed;
 }
 
@@ -147,29 +122,24 @@ std::expected<uint64_t, SqliteError> filtered_pending(sqlite::Connection& db, co
 template <class OutOfTime>
 std::expected<void, SqliteError> filtered_backfill(sqlite::Connection& db, const AdmittedEventIds& admitted,
                                                    const OutOfTime& out_of_time, GramMaintenance& result) {
-  auto cursor = read_backfill_cursor(db);
-  if (!cursor) return std::unexpected(cursor.error());
-  if (!*cursor || **cursor <= 0) {
+  const std::optional<int64_t> cursor = OMBRIX_TRY(read_backfill_cursor(db));
+  if (!cursor || *cursor <= 0) {
     result.backfill_done = true;
     return {};
   }
   if (out_of_time()) return {};
-  auto ids = page_ids(db, "SELECT id FROM event_log WHERE id <= ?1 ORDER BY id DESC LIMIT ?2", **cursor);
-  if (!ids) return std::unexpected(ids.error());
-  int64_t next = ids->empty() ? 0 : **cursor;
-  for (int64_t id : *ids) {
+  const std::vector<int64_t> ids =
+      OMBRIX_TRY(page_ids(db, "SELECT id FROM event_log WHERE id <= ?1 ORDER BY id DESC LIMIT ?2", *cursor));
+  int64_t next = ids.empty() ? 0 : *cursor;
+  for (int64_t id : ids) {
     if (out_of_time()) break;
-    auto done = index_admitted(db, id, admitted);
-    if (!done) return std::unexpected(done.error());
-    if (!*done) {
-      auto queued = db.execute("INSERT OR IGNORE INTO event_grams_pending (event_id) VALUES (?1)", id);
-      if (!queued) return std::unexpected(queued.error());
+    if (!OMBRIX_TRY(index_admitted(db, id, admitted))) {
+      OMBRIX_TRY(db.execute("INSERT OR IGNORE INTO event_grams_pending (event_id) VALUES (?1)", id));
     }
     next = id - 1;
     ++result.backfilled;
   }
-  auto moved = db.execute("UPDATE event_grams_backfill SET next_event_id = ?1 WHERE id = 1", next);
-  if (!moved) return std::unexpected(moved.error());
+  OMBRIX_TRY(db.execute("UPDATE event_grams_backfill SET next_event_id = ?1 WHERE id = 1", next));
   result.backfill_done = next <= 0;
   return {};
 }
@@ -180,60 +150,46 @@ std::expected<bool, SqliteError> table_present(sqlite::Connection& db) {
   return db.query_row(
       "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'event_grams_pending'",
       [](const sqlite::Statement& row) -> std::expected<bool, SqliteError> {
-        auto tables = row.column_int64(0);
-        if (!tables) return std::unexpected(tables.error());
-        return *tables > 0;
+        return OMBRIX_TRY(row.column_int64(0)) > 0;
       });
 }
 
 std::expected<void, SqliteError> write_event_grams(sqlite::Connection& db, int64_t event_id, std::string_view grams) {
-  if (auto dropped = db.execute("DELETE FROM event_grams_fts WHERE rowid = ?1", event_id); !dropped) {
-    return std::unexpected(dropped.error());
-  }
+  OMBRIX_TRY(db.execute("DELETE FROM event_grams_fts WHERE rowid = ?1", event_id));
   if (!grams.empty()) {
-    auto added = db.execute("INSERT INTO event_grams_fts (rowid, grams) VALUES (?1, ?2)", event_id, grams);
-    if (!added) return std::unexpected(added.error());
+    OMBRIX_TRY(db.execute("INSERT INTO event_grams_fts (rowid, grams) VALUES (?1, ?2)", event_id, grams));
   }
   return dequeue(db, event_id);
 }
 
 std::expected<std::vector<int64_t>, SqliteError> page_ids(sqlite::Connection& db, std::string_view select,
                                                           int64_t value) {
-  auto statement = db.prepare(select);
-  if (!statement) return std::unexpected(statement.error());
-  if (auto bound = statement->bind(1, value); !bound) return std::unexpected(bound.error());
-  if (statement->parameter_count() >= 2) {
-    if (auto bound = statement->bind(2, kGramPageSize); !bound) return std::unexpected(bound.error());
-  }
-  return sqlite::collect_rows(*statement, [](const sqlite::Statement& row) { return row.column_int64(0); });
+  auto statement = OMBRIX_TRY(db.prepare(select));
+  OMBRIX_TRY(statement.bind(1, value));
+  if (statement.parameter_count() >= 2) OMBRIX_TRY(statement.bind(2, kGramPageSize));
+  return sqlite::collect_rows(statement, [](const sqlite::Statement& row) { return row.column_int64(0); });
 }
 
 std::expected<GramMaintenance, SqliteError> maintain_gram_index(sqlite::Connection& db,
+                                                                const ombrix_base::MonotonicClock& clock,
                                                                 std::chrono::milliseconds budget) {
-  const auto start = Clock::now();
-  const auto out_of_time = [&] { return Clock::now() - start >= budget; };
+  const auto out_of_time = deadline(clock, budget);
   GramMaintenance result;
-  auto present = table_present(db);
-  if (!present) return std::unexpected(present.error());
-  if (!*present) return result;
+  if (!OMBRIX_TRY(table_present(db))) return result;
 
   while (!out_of_time()) {
-    auto drained = drain_pending_batch(db);
-    if (!drained) return std::unexpected(drained.error());
-    if (*drained == 0) break;
-    result.pending_indexed += *drained;
+    const uint64_t drained = OMBRIX_TRY(drain_pending_batch(db));
+    if (drained == 0) break;
+    result.pending_indexed += drained;
   }
   while (true) {
-    auto cursor = read_backfill_cursor(db);
-    if (!cursor) return std::unexpected(cursor.error());
-    if (!*cursor || **cursor < 1) {
+    const std::optional<int64_t> cursor = OMBRIX_TRY(read_backfill_cursor(db));
+    if (!cursor || *cursor < 1) {
       result.backfill_done = true;
       return result;
     }
     if (out_of_time()) return result;
-    auto filled = backfill_batch(db, **cursor);
-    if (!filled) return std::unexpected(filled.error());
-    result.backfilled += *filled;
+    result.backfilled += OMBRIX_TRY(backfill_batch(db, *cursor));
   }
 }
 
@@ -242,39 +198,27 @@ std::expected<bool, SqliteError> index_admitted(sqlite::Connection& db, int64_t 
   auto ids = admitted(db, "e.id=?1", event_id, 1);
   if (!ids) return std::unexpected(SqliteError::failure(kSqliteError, "host source filter failed"));
   if (ids->size() != 1) return false;
-  auto event = db.query_row(
+  const EventText event = OMBRIX_TRY(db.query_row(
       "SELECT window_title, content FROM event_log WHERE id = ?1",
       [event_id](const sqlite::Statement& row) -> std::expected<EventText, SqliteError> {
-        auto title = row.column_optional_text(0);
-        if (!title) return std::unexpected(title.error());
-        auto content = row.column_text(1);
-        if (!content) return std::unexpected(content.error());
-        return EventText{event_id, std::move(*title), std::move(*content)};
+        return EventText{event_id, OMBRIX_TRY(row.column_optional_text(0)), OMBRIX_TRY(row.column_text(1))};
       },
-      event_id);
-  if (!event) return std::unexpected(event.error());
-  if (auto written = write_text_grams(db, *event); !written) return std::unexpected(written.error());
+      event_id));
+  OMBRIX_TRY(write_text_grams(db, event));
   return true;
 }
 
 std::expected<GramMaintenance, SqliteError> maintain_gram_index_with_filter(sqlite::Connection& db,
+                                                                            const ombrix_base::MonotonicClock& clock,
                                                                             const AdmittedEventIds& admitted) {
-  const auto start = Clock::now();
-  const auto out_of_time = [&] { return Clock::now() - start >= kFilteredBudget; };
+  const auto out_of_time = deadline(clock, kFilteredBudget);
   GramMaintenance result;
-  auto present = table_present(db);
-  if (!present) return std::unexpected(present.error());
-  if (!*present) return result;
+  if (!OMBRIX_TRY(table_present(db))) return result;
 
-  auto scope = atomic_scope::transaction_with_behavior(db, atomic_scope::Behavior::Deferred);
-  if (!scope) return std::unexpected(scope.error());
-  auto indexed = filtered_pending(db, admitted, out_of_time);
-  if (!indexed) return std::unexpected(indexed.error());
-  result.pending_indexed = *indexed;
-  if (auto filled = filtered_backfill(db, admitted, out_of_time, result); !filled) {
-    return std::unexpected(filled.error());
-  }
-  if (auto committed = std::move(*scope).commit(); !committed) return std::unexpected(committed.error());
+  auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(db, atomic_scope::Behavior::Deferred));
+  result.pending_indexed = OMBRIX_TRY(filtered_pending(db, admitted, out_of_time));
+  OMBRIX_TRY(filtered_backfill(db, admitted, out_of_time, result));
+  OMBRIX_TRY(std::move(scope).commit());
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ombrix_base/monotonic_clock.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/sqlite/error.h"
 
@@ -49,9 +50,10 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> page_ids(sqlite::Connec
                                                                   int64_t value);
 
 // Drains the pending queue, then walks the back-fill cursor down, in batches of
-// kGramPageSize events each committed on its own, until `budget` has passed.
-// The budget is checked between batches only, so a run may overshoot by one batch.
+// kGramPageSize events each committed on its own, until `budget` has passed on
+// `clock`. The budget is checked between batches only, so a run may overshoot by one batch.
 std::expected<GramMaintenance, sqlite::SqliteError> maintain_gram_index(sqlite::Connection& db,
+                                                                        const ombrix_base::MonotonicClock& clock,
                                                                         std::chrono::milliseconds budget);
 
 // The admission filter of the host access the maintenance job holds: the ids
@@ -68,10 +70,10 @@ std::expected<bool, sqlite::SqliteError> index_admitted(sqlite::Connection& db, 
 
 // One page of the pending queue after the marker cursor, then one page of the
 // back-fill, indexing only what the host admits, all in one transaction and
-// within kFilteredBudget. Events the host refuses wait in the pending queue;
-// the cursor moves past them and returns to 0 after the last page.
-std::expected<GramMaintenance, sqlite::SqliteError> maintain_gram_index_with_filter(sqlite::Connection& db,
-                                                                                    const AdmittedEventIds& admitted);
+// within kFilteredBudget on `clock`. Events the host refuses wait in the
+// pending queue; the cursor moves past them and returns to 0 after the last page.
+std::expected<GramMaintenance, sqlite::SqliteError> maintain_gram_index_with_filter(
+    sqlite::Connection& db, const ombrix_base::MonotonicClock& clock, const AdmittedEventIds& admitted);
 
 }  // namespace ombrix_memory::search::grams
 

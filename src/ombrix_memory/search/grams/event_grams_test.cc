@@ -1,6 +1,8 @@
 // The gram index over the capture log on a real migrated memory: the row each
 // event gets, what updates and deletes do to it, and the maintenance that
-// catches up from the pending queue and the back-fill cursor in batches.
+// catches up from the pending queue and the back-fill cursor in batches. The
+// maintenance runs on a manual clock, so its budget runs out exactly when a
+// test moves the time.
 #include "ombrix_memory/search/grams/event_grams.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ombrix_base/testing/manual_clock.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrated_memory.h"
@@ -22,6 +25,7 @@
 namespace ombrix_memory::search::grams {
 namespace {
 
+using ombrix_base::testing::ManualClock;
 using sqlite::Connection;
 using testing::run;
 using testing::scalar_int;
@@ -42,6 +46,15 @@ AdmittedEventIds host_admitting(std::set<int64_t> ids, std::set<int64_t> failing
     EXPECT_EQ(limit, 1);
     if (!ids.contains(event_id)) return std::vector<int64_t>{};
     return std::vector<int64_t>{event_id};
+  };
+}
+
+// `host`, taking `each` of the clock's time to answer.
+AdmittedEventIds slow(AdmittedEventIds host, const ManualClock& clock, std::chrono::milliseconds each) {
+  return [host = std::move(host), &clock, each](Connection& db, std::string_view predicate, int64_t event_id,
+                                                int64_t limit) {
+    clock.advance(each);
+    return host(db, predicate, event_id, limit);
   };
 }
 
@@ -73,14 +86,21 @@ class EventGrams : public testing::MigratedMemoryTest {
   int64_t count(const char* sql) { return scalar_int(db_, sql); }
   int64_t backfill_cursor() { return count("SELECT next_event_id FROM event_grams_backfill WHERE id = 1"); }
 
+  // Every row the connection changes from now on takes a millisecond of the clock's time.
+  void make_writes_take_time() {
+    db_.set_update_hook([this](Connection::RowChange, std::string_view, std::string_view) {
+      clock_.advance(std::chrono::milliseconds(1));
+    });
+  }
+
   GramMaintenance maintain(std::chrono::milliseconds budget) {
-    auto result = maintain_gram_index(db_, budget);
+    auto result = maintain_gram_index(db_, clock_, budget);
     EXPECT_TRUE(result) << result.error().to_string();
     return result.value_or(GramMaintenance{});
   }
 
   GramMaintenance maintain_filtered(const AdmittedEventIds& admitted) {
-    auto result = maintain_gram_index_with_filter(db_, admitted);
+    auto result = maintain_gram_index_with_filter(db_, clock_, admitted);
     EXPECT_TRUE(result) << result.error().to_string();
     return result.value_or(GramMaintenance{});
   }
@@ -88,6 +108,8 @@ class EventGrams : public testing::MigratedMemoryTest {
     return scalar_int(db_, "SELECT COALESCE((SELECT value FROM memory_markers WHERE key = ?1), -1)",
                       kPendingCursorMarker);
   }
+
+  ManualClock clock_;
 };
 
 TEST_F(EventGrams, TablesArePresentAfterMigration) { EXPECT_EQ(table_present(db_), true); }
@@ -193,7 +215,7 @@ TEST_F(EventGrams, PendingBatchesRunNewestFirstAndAFailedBatchRollsBackAlone) {
   run(db_,
       "CREATE TRIGGER fail_oldest AFTER DELETE ON event_grams_pending WHEN old.event_id = 1 "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  auto failed = maintain_gram_index(db_, kGenerous);
+  auto failed = maintain_gram_index(db_, clock_, kGenerous);
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().to_string().find("refused"), std::string::npos);
   EXPECT_EQ(count("SELECT COUNT(*) FROM event_grams_fts"), 512);
@@ -209,7 +231,7 @@ TEST_F(EventGrams, BackfillWalksDownInFullBatches) {
   run(db_,
       "CREATE TRIGGER fail_finish AFTER UPDATE ON event_grams_backfill WHEN new.next_event_id = 0 "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  auto failed = maintain_gram_index(db_, kGenerous);
+  auto failed = maintain_gram_index(db_, clock_, kGenerous);
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().to_string().find("refused"), std::string::npos);
   EXPECT_EQ(backfill_cursor(), 44);
@@ -243,6 +265,32 @@ TEST_F(EventGrams, ExhaustedBudgetLeavesWorkForTheNextRun) {
   EXPECT_EQ(maintain(kNone), (GramMaintenance{0, 0, false}));
   EXPECT_TRUE(pending(fresh));
   EXPECT_EQ(backfill_cursor(), 10);
+}
+
+// The budget is read between batches: a batch that outlasts it still
+// finishes, and the next run goes on where it stopped.
+TEST_F(EventGrams, BudgetSpentByABatchEndsTheRunAfterIt) {
+  const struct {
+    const char* work;
+    int pending;
+    int unindexed;
+    std::vector<GramMaintenance> runs;
+  } cases[] = {
+      {"pending", 600, 0, {{256, 0, true}, {256, 0, true}, {88, 0, true}}},
+      {"back-fill", 0, 600, {{0, 256, false}, {0, 256, false}, {0, 88, true}}},
+  };
+  make_writes_take_time();
+  for (const auto& c : cases) {
+    run(db_, "DELETE FROM event_log");
+    add_unindexed_events(c.unindexed);
+    run(db_, "UPDATE event_grams_backfill SET next_event_id = (SELECT COALESCE(MAX(id), 0) FROM event_log)");
+    run(db_, "BEGIN");
+    for (int i = 0; i < c.pending; ++i) add_event("東京 " + std::to_string(i));
+    run(db_, "COMMIT");
+    for (const GramMaintenance& expected : c.runs) {
+      EXPECT_EQ(maintain(std::chrono::milliseconds(1)), expected) << c.work;
+    }
+  }
 }
 
 TEST_F(EventGrams, MissingBackfillRowCountsAsDone) {
@@ -349,10 +397,36 @@ TEST_F(EventGrams, FilteredRunWithoutBackfillRowIsDone) {
   EXPECT_EQ(pending_cursor(), 0);
 }
 
+// The host's answers take 60 ms each, so a run asks about three events
+// before its 150 ms are gone: first the pending ones, then the back-fill.
+TEST_F(EventGrams, FilteredRunStopsWhenItsBudgetIsSpent) {
+  add_unindexed_events(5);
+  run(db_, "UPDATE event_grams_backfill SET next_event_id = 5");
+  const int64_t sixth = add_event("東京");
+  const int64_t seventh = add_event("会議");
+  const auto host = slow(host_admitting({1, 2, 3, 4, 5, sixth, seventh}), clock_, std::chrono::milliseconds(60));
+  const struct {
+    GramMaintenance result;
+    int64_t pending_cursor;
+    int64_t backfill_cursor;
+  } runs[] = {
+      {{2, 1, false}, seventh, 4},
+      {{0, 3, false}, 0, 1},
+      {{0, 1, true}, 0, 0},
+  };
+  for (const auto& r : runs) {
+    EXPECT_EQ(maintain_filtered(host), r.result);
+    EXPECT_EQ(pending_cursor(), r.pending_cursor);
+    EXPECT_EQ(backfill_cursor(), r.backfill_cursor);
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM event_grams_fts"), 7);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM event_grams_pending"), 0);
+}
+
 TEST_F(EventGrams, FilteredRunRollsBackWholeOnFailure) {
   const int64_t first = add_event("会議室");
   const int64_t second = add_event("東京");
-  EXPECT_FALSE(maintain_gram_index_with_filter(db_, host_admitting({first}, {second})));
+  EXPECT_FALSE(maintain_gram_index_with_filter(db_, clock_, host_admitting({first}, {second})));
   EXPECT_TRUE(pending(first));
   EXPECT_EQ(grams_of(first), std::nullopt);
   EXPECT_EQ(pending_cursor(), -1);
@@ -363,10 +437,11 @@ TEST(EventGramsWithoutTables, MaintenanceIsANoOp) {
   testing::TempDir dir;
   Connection db = testing::open_encrypted(dir.path() / "memory.db");
   EXPECT_EQ(table_present(db), false);
-  auto result = maintain_gram_index(db, kGenerous);
+  const ManualClock clock;
+  auto result = maintain_gram_index(db, clock, kGenerous);
   ASSERT_TRUE(result) << result.error().to_string();
   EXPECT_EQ(*result, GramMaintenance{});
-  auto filtered = maintain_gram_index_with_filter(db, host_admitting({}));
+  auto filtered = maintain_gram_index_with_filter(db, clock, host_admitting({}));
   ASSERT_TRUE(filtered) << filtered.error().to_string();
   EXPECT_EQ(*filtered, GramMaintenance{});
 }
