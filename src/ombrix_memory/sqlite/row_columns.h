@@ -18,6 +18,7 @@ class RowColumns {
   explicit RowColumns(const Statement& row) : row_(row) {}
 
   int64_t integer(int column) { return keep(row_.column_int64(column), int64_t{0}); }
+  double real(int column) { return keep(row_.column_double(column), 0.0); }
   std::optional<int64_t> optional_integer(int column) {
     return keep(row_.column_optional_int64(column), std::optional<int64_t>());
   }
