@@ -26,24 +26,27 @@ constexpr SqlLiteral kById = "id = ?1";
 constexpr SqlLiteral kLive = "?1 = 1 AND aged_at IS NULL AND merged_into IS NULL";
 
 // ?1 the caller's parameter (inside its filter, {0}), ?2 the admitted ids, ?3 the limit. The caller's
-// filter is bracketed so it cannot widen the admission. Reading the stored confidence of both
-// sides, a dispute caps only while both commitments are still live and confident.
+// filter is bracketed so it cannot widen the admission. The limit is an expression because SQLite
+// re-prepares a statement at every bind of a bare LIMIT parameter. A dispute caps the shown confidence only while
+// both of its commitments are still live and confident; the disputed ids are gathered once per read,
+// not looked for again for every row.
 constexpr std::string_view kCommitments =
-    "SELECT commitments.id, commitments.description, commitments.due_at, commitments.status, "
-    "CASE WHEN commitments.user_pinned = 0 AND EXISTS ("
-    "  SELECT 1 FROM state_disputes d "
+    "WITH live_disputes AS MATERIALIZED ("
+    "  SELECT d.earlier_id, d.later_id FROM state_disputes d "
     "  JOIN commitments earlier ON earlier.id = d.earlier_id JOIN commitments later ON later.id = d.later_id "
     "  WHERE d.status = 'open' AND d.state_table = 'commitments' "
-    "  AND (d.earlier_id = commitments.id OR d.later_id = commitments.id) "
     "  AND earlier.confidence >= 0.5 AND earlier.aged_at IS NULL AND earlier.merged_into IS NULL "
     "  AND earlier.status IN ('open', 'overdue') "
     "  AND later.confidence >= 0.5 AND later.aged_at IS NULL AND later.merged_into IS NULL "
     "  AND later.status IN ('open', 'overdue')) "
+    "SELECT commitments.id, commitments.description, commitments.due_at, commitments.status, "
+    "CASE WHEN commitments.user_pinned = 0 AND commitments.id IN ("
+    "  SELECT earlier_id FROM live_disputes UNION ALL SELECT later_id FROM live_disputes) "
     "THEN min(commitments.confidence, 0.79) ELSE commitments.confidence END, "
     "NULL, commitments.deferred_until, commitments.updated_at, commitments.user_pinned, commitments.wording_edited "
     "FROM commitments "
     "WHERE ({0}) AND (?2 IS NULL OR commitments.id IN (SELECT value FROM json_each(?2))) "
-    "ORDER BY {1} LIMIT ?3";
+    "ORDER BY {1} LIMIT CAST(?3 AS INTEGER)";
 
 // As above, {1} being the caller's order. A scoped read (?2 set) never carries the counterparty's
 // address; an `emails` column that is not a JSON array reads as holding none.
@@ -61,7 +64,7 @@ constexpr std::string_view kOpenLoops =
     "open_loops.deferred_until, open_loops.updated_at, open_loops.user_pinned, open_loops.wording_edited "
     "FROM open_loops "
     "WHERE ({0}) AND (?2 IS NULL OR open_loops.id IN (SELECT value FROM json_each(?2))) "
-    "ORDER BY {1} LIMIT ?3";
+    "ORDER BY {1} LIMIT CAST(?3 AS INTEGER)";
 
 // A row as read, before its evidence decides whether it is kept.
 template <class Row>

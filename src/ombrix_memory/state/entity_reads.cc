@@ -21,8 +21,10 @@ using sqlite::Statement;
 // The statements of one entity table, built once: its visibility condition is
 // assembled at run time from fixed pieces.
 struct EntityQueries {
-  std::string one;   // ?1 the id
-  std::string page;  // ?1 limit, ?2 offset, ?3 admitted ids
+  std::string one;  // ?1 the id
+  // ?1 limit, ?2 offset, ?3 admitted ids. The limit is an expression because SQLite re-prepares a
+  // statement at every bind of a bare LIMIT parameter.
+  std::string page;
 };
 
 EntityQueries entity_queries(StateTable table) {
@@ -38,7 +40,7 @@ EntityQueries entity_queries(StateTable table) {
   return {
       fmt::format("{} WHERE x.id = ?1", columns),
       fmt::format("{} WHERE (?3 IS NULL OR x.id IN (SELECT value FROM json_each(?3))) AND {} ORDER BY {} "
-                  "LIMIT ?1 OFFSET ?2",
+                  "LIMIT CAST(?1 AS INTEGER) OFFSET ?2",
                   columns, visible, entity_pages::rank_sql(project, "x")),
   };
 }

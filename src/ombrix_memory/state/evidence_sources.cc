@@ -44,11 +44,12 @@ nlohmann::ordered_json to_json(const EvidenceSource& source) {
 std::expected<std::vector<EvidenceSource>, SqliteError> evidence_sources(sqlite::Connection& connection,
                                                                          StateTable table, int64_t row_id,
                                                                          size_t limit) {
+  // The limit is an expression because SQLite re-prepares a statement at every bind of a bare LIMIT parameter.
   static const std::string kSql = fmt::format(
       "SELECT e.source, {} AS app, count(*) AS n "
       "FROM state_provenance p JOIN event_log e ON e.id = p.event_id "
       "WHERE p.state_table = ?1 AND p.state_id = ?2 "
-      "GROUP BY e.source, app ORDER BY n DESC, e.source, app LIMIT ?3",
+      "GROUP BY e.source, app ORDER BY n DESC, e.source, app LIMIT CAST(?3 AS INTEGER)",
       kSourceApp);
   return connection.query_rows_cached(
       kSql,
