@@ -40,13 +40,19 @@ constexpr int64_t kEvents = 100'000;
 constexpr int64_t kStart = 1'700'000'000'000;
 
 const char* kVerbs[] = {"send", "review", "book", "call", "draft", "pay", "share", "check", "finish", "ask"};
-const char* kObjects[] = {"the deck", "the invoice", "the contract", "the room", "the budget", "the notes",
-                          "the roadmap", "the offer", "the report", "the slides", "the agenda", "the draft"};
+const char* kObjects[] = {"the deck",    "the invoice", "the contract", "the room",   "the budget", "the notes",
+                          "the roadmap", "the offer",   "the report",   "the slides", "the agenda", "the draft"};
 
 void fail_on(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "world build failed at %s\n", what);
   std::exit(1);
+}
+
+template <class... Args>
+void insert(Statement& statement, const char* what, const Args&... args) {
+  statement.reset();
+  fail_on(statement.bind_all(args...).has_value() && statement.execute().has_value(), what);
 }
 
 void must(Connection& db, const std::string& sql) {
@@ -75,13 +81,9 @@ void generate_world(const fs::path& file) {
   for (int64_t i = 1; i <= kEvents; ++i) {
     std::string saying = std::string(kVerbs[verb(random)]) + " " + kObjects[object(random)] + " by Friday";
     const bool mail = i % 4 == 0;
-    event->reset();
-    fail_on(event->bind_all(kStart + i * 30'000, mail ? "gmail" : "capture",
-                            mail ? std::optional<std::string>() : std::optional<std::string>("com.example.chat"),
-                            "Person " + std::to_string(i % kPeople) + ": I will " + saying + ", thanks")
-                .has_value(),
-            "event bind");
-    fail_on(event->execute().has_value(), "event");
+    insert(*event, "event", kStart + i * 30'000, mail ? "gmail" : "capture",
+           mail ? std::optional<std::string>() : std::optional<std::string>("com.example.chat"),
+           "Person " + std::to_string(i % kPeople) + ": I will " + saying + ", thanks");
     sayings.push_back(std::move(saying));
   }
 
@@ -90,22 +92,16 @@ void generate_world(const fs::path& file) {
       "last_evidence_at, mention_count, engagement, person_class) VALUES (?1, ?2, ?3, ?3, ?4, ?4, ?4, ?5, ?6, ?7)");
   fail_on(person.has_value(), "person insert");
   for (int64_t i = 1; i <= kPeople; ++i) {
-    person->reset();
-    fail_on(person->bind_all("Person " + std::to_string(i), "[\"p" + std::to_string(i) + "@example.com\"]",
-                             0.3 + 0.07 * (i % 10), kStart + i * 1'000, i % 7, static_cast<double>(i % 13),
-                             i % 50 == 0 ? "public_figure" : "contact")
-                .has_value(),
-            "person bind");
-    fail_on(person->execute().has_value(), "person");
+    insert(*person, "person", "Person " + std::to_string(i), "[\"p" + std::to_string(i) + "@example.com\"]",
+           0.3 + 0.07 * (i % 10), kStart + i * 1'000, i % 7, static_cast<double>(i % 13),
+           i % 50 == 0 ? "public_figure" : "contact");
   }
   auto project = db.prepare(
       "INSERT INTO projects (name, status, confidence, base_confidence, created_at, updated_at, last_evidence_at, "
       "mention_count) VALUES (?1, 'active', 0.7, 0.7, ?2, ?2, ?2, 3)");
   fail_on(project.has_value(), "project insert");
   for (int64_t i = 1; i <= kProjects; ++i) {
-    project->reset();
-    fail_on(project->bind_all("Project " + std::to_string(i), kStart + i * 5'000).has_value(), "project bind");
-    fail_on(project->execute().has_value(), "project");
+    insert(*project, "project", "Project " + std::to_string(i), kStart + i * 5'000);
   }
 
   auto link = db.prepare(
@@ -119,9 +115,7 @@ void generate_world(const fs::path& file) {
     } else if (roll >= 30) {
       quote = sayings[static_cast<size_t>(event_id - 1)];
     }
-    link->reset();
-    fail_on(link->bind_all(table, row, event_id, 1.0, quote).has_value(), "link bind");
-    fail_on(link->execute().has_value(), "link");
+    insert(*link, "link", table, row, event_id, 1.0, quote);
   };
   std::uniform_int_distribution<int64_t> any_event(1, kEvents);
   for (int64_t i = 1; i <= kPeople; ++i) add_link("people", i, any_event(random));
@@ -138,32 +132,24 @@ void generate_world(const fs::path& file) {
     const int64_t source = 1 + (i * 7'919) % kEvents;
     const int kind = static_cast<int>(i % 20);
     const char* status = kind < 15 ? "open" : kind < 17 ? "done" : kind < 18 ? "cancelled" : "overdue";
-    commitment->reset();
-    fail_on(commitment
-                ->bind_all(i % 3 == 0 ? "theirs" : "mine", 1 + i % kPeople, sayings[static_cast<size_t>(source - 1)],
-                           kStart + 86'400'000 * (i % 30), status, 1 + i % kProjects, 0.4 + 0.01 * (i % 60),
-                           kStart + i * 2'000, static_cast<int64_t>(i % 100 == 0),
-                           i % 50 == 0 ? std::optional<std::string>("same_day") : std::nullopt,
-                           i % 40 == 1 ? std::optional<int64_t>(kStart) : std::nullopt,
-                           i % 40 == 2 ? std::optional<int64_t>(i - 1) : std::nullopt)
-                .has_value(),
-            "commitment bind");
-    fail_on(commitment->execute().has_value(), "commitment");
+    insert(*commitment, "commitment", i % 3 == 0 ? "theirs" : "mine", 1 + i % kPeople,
+           sayings[static_cast<size_t>(source - 1)], kStart + 86'400'000 * (i % 30), status, 1 + i % kProjects,
+           0.4 + 0.01 * (i % 60), kStart + i * 2'000, static_cast<int64_t>(i % 100 == 0),
+           i % 50 == 0 ? std::optional<std::string>("same_day") : std::nullopt,
+           i % 40 == 1 ? std::optional<int64_t>(kStart) : std::nullopt,
+           i % 40 == 2 ? std::optional<int64_t>(i - 1) : std::nullopt);
     add_link("commitments", i, source);
     if (i % 3 == 0) add_link("commitments", i, any_event(random));
   }
   auto loop = db.prepare(
       "INSERT INTO open_loops (kind, description, counterparty_id, project_id, opened_at, status, confidence, "
-      "base_confidence, created_at, updated_at, last_evidence_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0.6, 0.6, ?5, ?5, ?5)");
+      "base_confidence, created_at, updated_at, last_evidence_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0.6, 0.6, ?5, ?5, ?5)");
   fail_on(loop.has_value(), "loop insert");
   for (int64_t i = 1; i <= kOpenLoops; ++i) {
     const int64_t source = 1 + (i * 104'729) % kEvents;
-    loop->reset();
-    fail_on(loop->bind_all(i % 2 == 0 ? "reply_needed" : "waiting_on_them", sayings[static_cast<size_t>(source - 1)],
-                           1 + i % kPeople, 1 + i % kProjects, kStart + i * 2'000, i % 4 == 0 ? "closed" : "open")
-                .has_value(),
-            "loop bind");
-    fail_on(loop->execute().has_value(), "loop");
+    insert(*loop, "loop", i % 2 == 0 ? "reply_needed" : "waiting_on_them", sayings[static_cast<size_t>(source - 1)],
+           1 + i % kPeople, 1 + i % kProjects, kStart + i * 2'000, i % 4 == 0 ? "closed" : "open");
     add_link("open_loops", i, source);
   }
   // Disputes between neighbouring commitments, so the shown confidence is capped here and there.

@@ -9,8 +9,8 @@ namespace {
 
 // A project named with one of these followed by a word is a work item, not a project.
 constexpr std::array<std::string_view, 12> kTaskVerbs = {
-    "fix", "improve", "add", "update", "implement", "refactor", "rewrite", "design", "remove", "investigate",
-    "debug", "migrate",
+    "fix",     "improve", "add",    "update",      "implement", "refactor",
+    "rewrite", "design",  "remove", "investigate", "debug",     "migrate",
 };
 
 // Mentions below which an extracted row has too little behind it for a page.

@@ -35,7 +35,12 @@ TEST(EntityNameKey, FoldsCaseAccentsCompatibilityFormsAndSpacing) {
   }
 }
 
-TEST(EntityNameKey, KeepsInvalidBytes) { EXPECT_EQ(entity_name_key("A\xff" "B"), "a\xff" "b"); }
+TEST(EntityNameKey, KeepsInvalidBytes) {
+  EXPECT_EQ(entity_name_key("A\xff"
+                            "B"),
+            "a\xff"
+            "b");
+}
 
 }  // namespace
 }  // namespace ombrix_memory::memory_identity

@@ -13,9 +13,9 @@ namespace unicode = ombrix_redact::unicode;
 // Words that chat applications print next to a speaker's name: relative times,
 // clock suffixes, weekdays and the edit mark.
 constexpr std::array<std::string_view, 27> kTimeWords = {
-    "just",   "ago",     "now",      "am",      "pm",       "today",  "yesterday", "tomorrow", "at",
-    "edited", "monday",  "tuesday",  "wednesday", "thursday", "friday", "saturday",  "sunday",   "mon",
-    "tue",    "tues",    "wed",      "thu",     "thur",     "thurs",  "fri",       "sat",      "sun",
+    "just",   "ago",    "now",     "am",        "pm",       "today",  "yesterday", "tomorrow", "at",
+    "edited", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday",  "sunday",   "mon",
+    "tue",    "tues",   "wed",     "thu",       "thur",     "thurs",  "fri",       "sat",      "sun",
 };
 
 }  // namespace

@@ -35,20 +35,10 @@ TEST(AttributionTokenIsStable, AcceptsNamesAndRefusesTimesAndDates) {
     bool stable;
   };
   const Case cases[] = {
-      {"Alice", true},
-      {"Alice:", true},
-      {"@bo", true},
-      {"\u5c71\u7530", true},
-      {"Thu", false},
-      {"Yesterday,", false},
-      {"EDITED", false},
-      {"am", false},
-      {"B2", false},
-      {"3pm", false},
-      {"10:42", false},
-      {"\u0663", false},  // Arabic-Indic digit three
-      {"--", false},
-      {"", false},
+      {"Alice", true}, {"Alice:", true},      {"@bo", true},     {"\u5c71\u7530", true},
+      {"Thu", false},  {"Yesterday,", false}, {"EDITED", false}, {"am", false},
+      {"B2", false},   {"3pm", false},        {"10:42", false},  {"\u0663", false},  // Arabic-Indic digit three
+      {"--", false},   {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.token);

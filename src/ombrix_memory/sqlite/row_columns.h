@@ -30,6 +30,13 @@ class RowColumns {
   // The first failed read, if any.
   const std::optional<SqliteError>& error() const { return error_; }
 
+  // `value`, built from this row's reads, or the first of them that failed.
+  template <class T>
+  std::expected<T, SqliteError> checked(T value) const {
+    if (error_) return std::unexpected(*error_);
+    return value;
+  }
+
  private:
   template <class T>
   T keep(std::expected<T, SqliteError> value, T empty) {

@@ -17,8 +17,8 @@ namespace ombrix_memory::state {
 namespace {
 
 using sqlite::RowColumns;
-using sqlite::SqlLiteral;
 using sqlite::SqliteError;
+using sqlite::SqlLiteral;
 using sqlite::Statement;
 
 constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
@@ -76,7 +76,7 @@ struct Candidate {
 
 std::expected<Candidate<CommitmentRow>, SqliteError> read_commitment(const Statement& row) {
   RowColumns columns(row);
-  Candidate<CommitmentRow> candidate{
+  return columns.checked(Candidate<CommitmentRow>{
       .row =
           {
               .id = columns.integer(0),
@@ -89,14 +89,12 @@ std::expected<Candidate<CommitmentRow>, SqliteError> read_commitment(const State
           },
       .pinned = columns.integer(8) != 0,
       .wording_edited = columns.integer(9) != 0,
-  };
-  if (columns.error()) return std::unexpected(*columns.error());
-  return candidate;
+  });
 }
 
 std::expected<Candidate<OpenLoopRow>, SqliteError> read_open_loop(const Statement& row) {
   RowColumns columns(row);
-  Candidate<OpenLoopRow> candidate{
+  return columns.checked(Candidate<OpenLoopRow>{
       .row =
           {
               .id = columns.integer(0),
@@ -112,16 +110,14 @@ std::expected<Candidate<OpenLoopRow>, SqliteError> read_open_loop(const Statemen
           },
       .pinned = columns.integer(11) != 0,
       .wording_edited = columns.integer(12) != 0,
-  };
-  if (columns.error()) return std::unexpected(*columns.error());
-  return candidate;
+  });
 }
 
 template <class Row, class Read>
 std::expected<std::vector<Row>, SqliteError> admitted_rows(sqlite::Connection& connection, StateTable table,
                                                            const std::string& sql, int64_t parameter,
-                                                           const std::optional<AdmittedIds>& admitted,
-                                                           int64_t limit, Read read) {
+                                                           const std::optional<AdmittedIds>& admitted, int64_t limit,
+                                                           Read read) {
   auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred));
   std::vector<Candidate<Row>> candidates;
   {
@@ -182,7 +178,8 @@ std::expected<std::optional<CommitmentRow>, SqliteError> get_commitment(sqlite::
 }
 
 std::expected<std::optional<OpenLoopRow>, SqliteError> get_open_loop(sqlite::Connection& connection, int64_t id) {
-  return first_of(OMBRIX_TRY(open_loops_where_limit_admitted(connection, kById, id, kDisplayOrder, std::nullopt, kAll)));
+  return first_of(
+      OMBRIX_TRY(open_loops_where_limit_admitted(connection, kById, id, kDisplayOrder, std::nullopt, kAll)));
 }
 
 std::expected<std::vector<CommitmentRow>, SqliteError> list_commitments(sqlite::Connection& connection) {

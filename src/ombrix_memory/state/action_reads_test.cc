@@ -21,8 +21,7 @@ constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
 
 class ActionReadsTest : public testing::StateMemoryTest {
  protected:
-  int64_t supported_commitment(std::string_view description, double confidence = 0.7,
-                               int64_t last_evidence_at = 100) {
+  int64_t supported_commitment(std::string_view description, double confidence = 0.7, int64_t last_evidence_at = 100) {
     const int64_t id = add_commitment(description, confidence, "open", last_evidence_at);
     link("commitments", id, add_event(std::string(description) + " soon"), std::string(description));
     return id;
@@ -35,8 +34,7 @@ class ActionReadsTest : public testing::StateMemoryTest {
     return id;
   }
 
-  std::vector<int64_t> commitment_ids(const std::optional<AdmittedIds>& admitted = std::nullopt,
-                                      int64_t limit = kAll) {
+  std::vector<int64_t> commitment_ids(const std::optional<AdmittedIds>& admitted = std::nullopt, int64_t limit = kAll) {
     auto rows = commitments_where_limit_admitted(db_, "?1 = 1", 1, admitted, limit);
     EXPECT_TRUE(rows) << rows.error().to_string();
     std::vector<int64_t> ids;
@@ -134,8 +132,7 @@ TEST_F(ActionReadsTest, FiltersParametersLimitsAndTheAdmittedSet) {
   ASSERT_EQ(newer->size(), 2u);
   EXPECT_EQ(newer->at(0).id, a);
 
-  const auto widened =
-      commitments_where_limit_admitted(db_, "?1 = 1 OR description = ''", 1, AdmittedIds{b}, kAll);
+  const auto widened = commitments_where_limit_admitted(db_, "?1 = 1 OR description = ''", 1, AdmittedIds{b}, kAll);
   ASSERT_TRUE(widened) << widened.error().to_string();
   ASSERT_EQ(widened->size(), 1u) << "a filter cannot reach past the admitted set";
   EXPECT_EQ(widened->front().id, b);
@@ -205,8 +202,7 @@ TEST_F(ActionReadsTest, LoopsCarryTheCounterpartysFirstAddressOnlyOutsideAScoped
     ASSERT_TRUE(loop(id));
     EXPECT_EQ(loop(id)->counterparty_email, c.first);
 
-    const auto scoped =
-        open_loops_where_limit_admitted(db_, "id = ?1", id, kDisplayOrder, AdmittedIds{id}, kAll);
+    const auto scoped = open_loops_where_limit_admitted(db_, "id = ?1", id, kDisplayOrder, AdmittedIds{id}, kAll);
     ASSERT_TRUE(scoped) << scoped.error().to_string();
     ASSERT_EQ(scoped->size(), 1u);
     EXPECT_EQ(scoped->front().counterparty_email, std::nullopt);

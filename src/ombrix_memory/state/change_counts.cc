@@ -12,7 +12,8 @@ using sqlite::SqliteError;
 using sqlite::Statement;
 
 std::expected<int64_t, SqliteError> count(sqlite::Connection& connection, std::string_view sql, int64_t since) {
-  return connection.query_row_cached(sql, [](const Statement& row) { return row.column_int64(0); }, since);
+  return connection.query_row_cached(
+      sql, [](const Statement& row) { return row.column_int64(0); }, since);
 }
 
 }  // namespace

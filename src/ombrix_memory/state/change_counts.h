@@ -14,8 +14,7 @@ namespace ombrix_memory::state {
 // evidence quotes all move it.
 std::expected<int64_t, sqlite::SqliteError> count_changed_since(sqlite::Connection& connection, int64_t since);
 // Commitments done, and open loops closed, at or after `since`.
-std::expected<int64_t, sqlite::SqliteError> count_commitments_done_since(sqlite::Connection& connection,
-                                                                         int64_t since);
+std::expected<int64_t, sqlite::SqliteError> count_commitments_done_since(sqlite::Connection& connection, int64_t since);
 std::expected<int64_t, sqlite::SqliteError> count_open_loops_closed_since(sqlite::Connection& connection,
                                                                           int64_t since);
 

@@ -53,29 +53,25 @@ const EntityQueries& queries_of(StateTable table) {
 
 std::expected<PersonRow, SqliteError> read_person(const Statement& row) {
   RowColumns columns(row);
-  PersonRow person{
+  return columns.checked(PersonRow{
       .id = columns.integer(0),
       .display_name = columns.text(1),
       .confidence = columns.real(2),
       .last_evidence_at = columns.integer(4),
       .evidence_count = columns.integer(5),
-  };
-  if (columns.error()) return std::unexpected(*columns.error());
-  return person;
+  });
 }
 
 std::expected<ProjectRow, SqliteError> read_project(const Statement& row) {
   RowColumns columns(row);
-  ProjectRow project{
+  return columns.checked(ProjectRow{
       .id = columns.integer(0),
       .name = columns.text(1),
       .status = columns.text(2),
       .confidence = columns.real(3),
       .last_evidence_at = columns.integer(5),
       .evidence_count = columns.integer(6),
-  };
-  if (columns.error()) return std::unexpected(*columns.error());
-  return project;
+  });
 }
 
 // Whether the row is admitted as supported; when so, its first supported event goes into the record.
@@ -88,8 +84,8 @@ std::expected<bool, SqliteError> attach_evidence(sqlite::Connection& connection,
 }
 
 template <class Row, class Read>
-std::expected<std::optional<Row>, SqliteError> get_entity(sqlite::Connection& connection, StateTable table,
-                                                          int64_t id, Read read) {
+std::expected<std::optional<Row>, SqliteError> get_entity(sqlite::Connection& connection, StateTable table, int64_t id,
+                                                          Read read) {
   std::optional<Row> row = OMBRIX_TRY(connection.query_optional_row_cached(queries_of(table).one, read, id));
   if (!row || !OMBRIX_TRY(attach_evidence(connection, table, *row))) return std::nullopt;
   return row;
@@ -120,14 +116,15 @@ std::expected<std::optional<ProjectRow>, SqliteError> get_project(sqlite::Connec
   return get_entity<ProjectRow>(connection, StateTable::Projects, id, read_project);
 }
 
-std::expected<std::vector<PersonRow>, SqliteError> people_page_admitted(sqlite::Connection& connection,
-                                                                        int64_t limit, int64_t offset,
+std::expected<std::vector<PersonRow>, SqliteError> people_page_admitted(sqlite::Connection& connection, int64_t limit,
+                                                                        int64_t offset,
                                                                         const std::optional<AdmittedIds>& admitted) {
   return entity_page<PersonRow>(connection, StateTable::People, limit, offset, admitted, read_person);
 }
 
-std::expected<std::vector<ProjectRow>, SqliteError> projects_page_admitted(
-    sqlite::Connection& connection, int64_t limit, int64_t offset, const std::optional<AdmittedIds>& admitted) {
+std::expected<std::vector<ProjectRow>, SqliteError> projects_page_admitted(sqlite::Connection& connection,
+                                                                           int64_t limit, int64_t offset,
+                                                                           const std::optional<AdmittedIds>& admitted) {
   return entity_page<ProjectRow>(connection, StateTable::Projects, limit, offset, admitted, read_project);
 }
 

@@ -18,8 +18,7 @@ namespace ombrix_memory::state {
 // The person with this id; none when there is none or it is unsupported. A
 // person whose page is not visible is still returned, with its stored confidence.
 std::expected<std::optional<PersonRow>, sqlite::SqliteError> get_person(sqlite::Connection& connection, int64_t id);
-std::expected<std::optional<ProjectRow>, sqlite::SqliteError> get_project(sqlite::Connection& connection,
-                                                                          int64_t id);
+std::expected<std::optional<ProjectRow>, sqlite::SqliteError> get_project(sqlite::Connection& connection, int64_t id);
 
 // The visible people inside the admitted set, in ranking order (public
 // figures last), `limit` rows from `offset` (a negative limit gives none).

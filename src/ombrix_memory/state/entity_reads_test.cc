@@ -81,7 +81,8 @@ TEST_F(EntityReadsTest, PagesShrinkRatherThanShiftWhenRowsOfTheirWindowAreUnsupp
   std::vector<int64_t> people;
   for (int i = 0; i < 5; ++i) people.push_back(supported_person("P" + std::to_string(i)));
   run(db_, "UPDATE people SET engagement = 10 - id");  // rank them in id order
-  run(db_, "UPDATE event_log SET content = 'gone' WHERE id = (SELECT event_id FROM state_provenance WHERE state_id = ?1)",
+  run(db_,
+      "UPDATE event_log SET content = 'gone' WHERE id = (SELECT event_id FROM state_provenance WHERE state_id = ?1)",
       people[1]);
 
   EXPECT_EQ(page_ids(3, 0, std::nullopt), (std::vector<int64_t>{people[0], people[2]}));

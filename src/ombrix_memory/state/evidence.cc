@@ -17,12 +17,7 @@ using sqlite::RowColumns;
 using sqlite::SqliteError;
 using sqlite::Statement;
 
-constexpr std::array<std::string_view, 4> kReadFlags = {
-    "SELECT user_pinned, wording_edited FROM people WHERE id = ?1",
-    "SELECT user_pinned, wording_edited FROM projects WHERE id = ?1",
-    "SELECT user_pinned, wording_edited FROM commitments WHERE id = ?1",
-    "SELECT user_pinned, wording_edited FROM open_loops WHERE id = ?1",
-};
+const std::array<std::string, 4> kReadFlags = per_table("SELECT user_pinned, wording_edited FROM {} WHERE id = ?1");
 
 // The quoted links carry their event's text, so the quote is checked against
 // what the event says now.
@@ -61,17 +56,20 @@ std::expected<std::optional<Flags>, SqliteError> read_flags(sqlite::Connection& 
                                                             int64_t row_id) {
   return connection.query_optional_row_cached(
       kReadFlags[table],
-      [](const Statement& row) -> std::expected<Flags, SqliteError> {
+      [](const Statement& row) {
         RowColumns columns(row);
-        const Flags flags{columns.integer(0) != 0, columns.integer(1) != 0};
-        if (columns.error()) return std::unexpected(*columns.error());
-        return flags;
+        return columns.checked(Flags{columns.integer(0) != 0, columns.integer(1) != 0});
       },
       row_id);
 }
 
-bool supports(const std::optional<std::string>& quote, const std::optional<std::string>& content) {
-  return !quote || (content && source_quote_start(*content, *quote));
+// Whether the link read into `columns` (its quote in column 2 and, for a
+// quoted link, its event's text in column 3) still supports its row; the
+// first failed read of the row, if any.
+std::expected<bool, SqliteError> supports(RowColumns& columns) {
+  const std::optional<std::string> quote = columns.optional_text(2);
+  const std::optional<std::string> content = columns.optional_text(3);
+  return columns.checked(!quote || (content && source_quote_start(*content, *quote).has_value()));
 }
 
 std::string ids_json(std::span<const int64_t> ids) { return fmt::format("[{}]", fmt::join(ids, ",")); }
@@ -99,16 +97,12 @@ std::expected<std::optional<std::vector<EvidencePair>>, SqliteError> supported_p
   bool supported = false;
   while (OMBRIX_TRY(links.step())) {
     RowColumns columns(links);
-    const int64_t event_id = columns.integer(0);
-    const double weight = columns.real(1);
-    const std::optional<std::string> quote = columns.optional_text(2);
-    const std::optional<std::string> content = columns.optional_text(3);
-    if (columns.error()) return std::unexpected(*columns.error());
-    if (!supports(quote, content)) continue;
+    const EvidencePair pair{columns.integer(0), columns.real(1)};
+    if (!OMBRIX_TRY(supports(columns))) continue;
     supported = true;
     // Past the limit one supported link is still needed, to tell a supported row from an unsupported one.
     if (kept.size() >= limit) break;
-    kept.push_back({event_id, weight});
+    kept.push_back(pair);
     if (kept.size() == limit) break;
   }
   if (!supported && !flags->pinned) return std::nullopt;
@@ -127,10 +121,7 @@ std::expected<std::unordered_map<int64_t, int64_t>, SqliteError> first_action_so
       RowColumns columns(first_links);
       const int64_t row_id = columns.integer(0);
       const int64_t event_id = columns.integer(1);
-      const std::optional<std::string> quote = columns.optional_text(2);
-      const std::optional<std::string> content = columns.optional_text(3);
-      if (columns.error()) return std::unexpected(*columns.error());
-      if (supports(quote, content)) {
+      if (OMBRIX_TRY(supports(columns))) {
         sources.emplace(row_id, event_id);
       } else {
         failing_first.push_back(row_id);
@@ -174,9 +165,8 @@ std::expected<std::optional<EvidenceRow>, SqliteError> evidence_row(const Statem
   return item;
 }
 
-std::expected<std::vector<EvidenceRow>, SqliteError> evidence_page(sqlite::Connection& connection,
-                                                                   StateTable table, int64_t row_id,
-                                                                   std::optional<EvidenceCursor> after,
+std::expected<std::vector<EvidenceRow>, SqliteError> evidence_page(sqlite::Connection& connection, StateTable table,
+                                                                   int64_t row_id, std::optional<EvidenceCursor> after,
                                                                    size_t limit) {
   std::vector<EvidenceRow> items;
   if (limit == 0) return items;
@@ -191,8 +181,7 @@ std::expected<std::vector<EvidenceRow>, SqliteError> evidence_page(sqlite::Conne
   return items;
 }
 
-std::expected<int64_t, SqliteError> evidence_total(sqlite::Connection& connection, StateTable table,
-                                                   int64_t row_id) {
+std::expected<int64_t, SqliteError> evidence_total(sqlite::Connection& connection, StateTable table, int64_t row_id) {
   return connection.query_row_cached(
       "SELECT COUNT(*) FROM state_provenance WHERE state_table = ?1 AND state_id = ?2",
       [](const Statement& row) { return row.column_int64(0); }, table.name(), row_id);
@@ -202,8 +191,8 @@ std::expected<std::optional<EvidenceRow>, SqliteError> evidence_for_event(sqlite
                                                                           StateTable table, int64_t row_id,
                                                                           int64_t event_id, bool wording_edited) {
   const auto item = OMBRIX_TRY(connection.query_optional_row_cached(
-      kEvidenceOfEvent, [&](const Statement& row) { return evidence_row(row, wording_edited); }, table.name(),
-      row_id, event_id));
+      kEvidenceOfEvent, [&](const Statement& row) { return evidence_row(row, wording_edited); }, table.name(), row_id,
+      event_id));
   return item.value_or(std::nullopt);
 }
 

@@ -75,9 +75,10 @@ std::expected<bool, sqlite::SqliteError> evidence_wording_edited(sqlite::Connect
 // Up to `limit` evidence items of the row, newest event first, starting
 // strictly after `after`. Unsupported links are skipped, so a page may end
 // before the links do; a row linked twice to one event lists it twice.
-std::expected<std::vector<EvidenceRow>, sqlite::SqliteError> evidence_page(
-    sqlite::Connection& connection, StateTable table, int64_t row_id, std::optional<EvidenceCursor> after,
-    size_t limit);
+std::expected<std::vector<EvidenceRow>, sqlite::SqliteError> evidence_page(sqlite::Connection& connection,
+                                                                           StateTable table, int64_t row_id,
+                                                                           std::optional<EvidenceCursor> after,
+                                                                           size_t limit);
 
 // Every link of the row, supported or not.
 std::expected<int64_t, sqlite::SqliteError> evidence_total(sqlite::Connection& connection, StateTable table,
@@ -85,13 +86,15 @@ std::expected<int64_t, sqlite::SqliteError> evidence_total(sqlite::Connection& c
 
 // The evidence item of the row's first link to the event; none without one or
 // when its quote no longer occurs there.
-std::expected<std::optional<EvidenceRow>, sqlite::SqliteError> evidence_for_event(
-    sqlite::Connection& connection, StateTable table, int64_t row_id, int64_t event_id, bool wording_edited);
+std::expected<std::optional<EvidenceRow>, sqlite::SqliteError> evidence_for_event(sqlite::Connection& connection,
+                                                                                  StateTable table, int64_t row_id,
+                                                                                  int64_t event_id,
+                                                                                  bool wording_edited);
 
 // The item of one result row holding, in order, the event's id, time, source,
 // application and content and the link's quote; none when the quote no longer
 // occurs in the content.
 std::expected<std::optional<EvidenceRow>, sqlite::SqliteError> evidence_row(const sqlite::Statement& row,
-                                                                           bool wording_edited);
+                                                                            bool wording_edited);
 
 }  // namespace ombrix_memory::state

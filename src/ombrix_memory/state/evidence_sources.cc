@@ -1,10 +1,10 @@
 #include "ombrix_memory/state/evidence_sources.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "ombrix_base/try.h"
@@ -18,13 +18,11 @@ using sqlite::SqliteError;
 using sqlite::Statement;
 
 // Only screen captures say which application the words were on.
-constexpr std::string_view kSourceApp =
-    "CASE WHEN e.source IN ('capture', 'screen_ocr') THEN e.app_bundle_id END";
+constexpr std::string_view kSourceApp = "CASE WHEN e.source IN ('capture', 'screen_ocr') THEN e.app_bundle_id END";
 
 std::expected<EvidenceSource, SqliteError> read_source(RowColumns& columns, int first) {
-  EvidenceSource group{columns.text(first), columns.optional_text(first + 1), columns.integer(first + 2)};
-  if (columns.error()) return std::unexpected(*columns.error());
-  return group;
+  return columns.checked(
+      EvidenceSource{columns.text(first), columns.optional_text(first + 1), columns.integer(first + 2)});
 }
 
 int64_t as_sql_limit(size_t limit) {
@@ -66,12 +64,12 @@ std::expected<std::unordered_map<int64_t, std::vector<EvidenceSource>>, SqliteEr
   if (row_ids.empty()) return sources;
   std::string placeholders;
   for (size_t i = 0; i < row_ids.size(); ++i) placeholders += i == 0 ? "?" : ",?";
-  auto groups = OMBRIX_TRY(connection.prepare(fmt::format(
-      "SELECT p.state_id, e.source, {} AS app, count(*) AS n "
-      "FROM state_provenance p JOIN event_log e ON e.id = p.event_id "
-      "WHERE p.state_table = ?1 AND p.state_id IN ({}) "
-      "GROUP BY p.state_id, e.source, app ORDER BY p.state_id, n DESC, e.source, app",
-      kSourceApp, placeholders)));
+  auto groups = OMBRIX_TRY(
+      connection.prepare(fmt::format("SELECT p.state_id, e.source, {} AS app, count(*) AS n "
+                                     "FROM state_provenance p JOIN event_log e ON e.id = p.event_id "
+                                     "WHERE p.state_table = ?1 AND p.state_id IN ({}) "
+                                     "GROUP BY p.state_id, e.source, app ORDER BY p.state_id, n DESC, e.source, app",
+                                     kSourceApp, placeholders)));
   OMBRIX_TRY(groups.bind(1, table.name()));
   for (size_t i = 0; i < row_ids.size(); ++i) OMBRIX_TRY(groups.bind(static_cast<int>(i) + 2, row_ids[i]));
   while (OMBRIX_TRY(groups.step())) {

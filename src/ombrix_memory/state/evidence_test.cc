@@ -46,7 +46,8 @@ TEST_F(EvidenceTest, ARowWhoseQuoteLeftItsEventStandsOnlyOnThePin) {
   // Support is decided from the event as it reads now, never remembered.
   edit_event(event, "Ann: I will send the slides");
   EXPECT_EQ(supported(StateTable::People, person), std::nullopt);
-  EXPECT_EQ(page_events(person, std::nullopt, 10, StateTable::People), std::vector<int64_t>{}) << "not shown as evidence either";
+  EXPECT_EQ(page_events(person, std::nullopt, 10, StateTable::People), std::vector<int64_t>{})
+      << "not shown as evidence either";
   EXPECT_EQ(evidence_total(db_, StateTable::People, person), 1) << "but still counted";
 
   pin("people", person);

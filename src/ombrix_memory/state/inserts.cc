@@ -13,8 +13,8 @@ using sqlite::SqliteError;
 std::expected<void, SqliteError> link_evidence(sqlite::Connection& connection, StateTable table, int64_t row_id,
                                                EvidencePair evidence, std::optional<std::string_view> quote) {
   OMBRIX_TRY(connection.execute_cached(
-      "INSERT INTO state_provenance (state_table, state_id, event_id, weight) VALUES (?1, ?2, ?3, ?4)",
-      table.name(), row_id, evidence.event_id, evidence.weight));
+      "INSERT INTO state_provenance (state_table, state_id, event_id, weight) VALUES (?1, ?2, ?3, ?4)", table.name(),
+      row_id, evidence.event_id, evidence.weight));
   // A quote the event does not hold is simply not kept; the link stands without one.
   if (quote) OMBRIX_TRY(retain_quote(connection, table, row_id, evidence.event_id, *quote));
   return {};
@@ -39,9 +39,7 @@ std::expected<int64_t, SqliteError> inserted_id(sqlite::Connection& connection,
 
 }  // namespace
 
-std::string_view direction_name(Direction direction) {
-  return direction == Direction::Mine ? "mine" : "theirs";
-}
+std::string_view direction_name(Direction direction) { return direction == Direction::Mine ? "mine" : "theirs"; }
 
 std::string_view commitment_status_name(CommitmentStatus status) {
   switch (status) {
@@ -71,15 +69,16 @@ std::expected<int64_t, MemoryError> insert_commitment_with_quote(sqlite::Connect
                                                                  std::optional<std::string_view> quote) {
   // A commitment with no event behind it would be a belief standing on nothing.
   if (evidence.empty()) return std::unexpected(MemoryError::EmptyProvenance{});
-  const int64_t id = OMBRIX_TRY(insert_linked(connection, StateTable::Commitments, evidence, quote, [&](sqlite::Connection& c) {
-    return inserted_id(
-        c, c.execute_cached("INSERT INTO commitments (direction, counterparty_id, description, due_at, status, "
-                            "project_id, confidence, base_confidence, created_at, updated_at, last_evidence_at) "
-                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?8, ?8)",
-                            direction_name(commitment.direction), commitment.counterparty_id,
-                            commitment.description, commitment.due_at, commitment_status_name(commitment.status),
-                            commitment.project_id, commitment.confidence, commitment.now));
-  }));
+  const int64_t id =
+      OMBRIX_TRY(insert_linked(connection, StateTable::Commitments, evidence, quote, [&](sqlite::Connection& c) {
+        return inserted_id(
+            c, c.execute_cached("INSERT INTO commitments (direction, counterparty_id, description, due_at, status, "
+                                "project_id, confidence, base_confidence, created_at, updated_at, last_evidence_at) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?8, ?8)",
+                                direction_name(commitment.direction), commitment.counterparty_id,
+                                commitment.description, commitment.due_at, commitment_status_name(commitment.status),
+                                commitment.project_id, commitment.confidence, commitment.now));
+      }));
   search_documents::project_source_after_write(connection, StateTable{StateTable::Commitments}.name(), id,
                                                commitment.now);
   return id;
@@ -88,16 +87,16 @@ std::expected<int64_t, MemoryError> insert_commitment_with_quote(sqlite::Connect
 std::expected<int64_t, MemoryError> insert_open_loop_with_quote(sqlite::Connection& connection,
                                                                 const NewOpenLoop& open_loop, EvidencePair evidence,
                                                                 std::optional<std::string_view> quote) {
-  const int64_t id = OMBRIX_TRY(insert_linked(connection, StateTable::OpenLoops, {&evidence, 1}, quote, [&](sqlite::Connection& c) {
-    return inserted_id(
-        c, c.execute_cached("INSERT INTO open_loops (kind, description, counterparty_id, project_id, opened_at, "
-                            "staleness_days, status, confidence, base_confidence, created_at, updated_at, "
-                            "last_evidence_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, 'open', ?6, ?6, ?7, ?7, ?7)",
-                            loop_kind_name(open_loop.kind), open_loop.description, open_loop.counterparty_id,
-                            open_loop.project_id, open_loop.opened_at, open_loop.confidence, open_loop.now));
-  }));
-  search_documents::project_source_after_write(connection, StateTable{StateTable::OpenLoops}.name(), id,
-                                               open_loop.now);
+  const int64_t id =
+      OMBRIX_TRY(insert_linked(connection, StateTable::OpenLoops, {&evidence, 1}, quote, [&](sqlite::Connection& c) {
+        return inserted_id(
+            c, c.execute_cached("INSERT INTO open_loops (kind, description, counterparty_id, project_id, opened_at, "
+                                "staleness_days, status, confidence, base_confidence, created_at, updated_at, "
+                                "last_evidence_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, 'open', ?6, ?6, ?7, ?7, ?7)",
+                                loop_kind_name(open_loop.kind), open_loop.description, open_loop.counterparty_id,
+                                open_loop.project_id, open_loop.opened_at, open_loop.confidence, open_loop.now));
+      }));
+  search_documents::project_source_after_write(connection, StateTable{StateTable::OpenLoops}.name(), id, open_loop.now);
   return id;
 }
 

@@ -36,8 +36,8 @@ struct NewCommitment {
   std::optional<int64_t> due_at = std::nullopt;
   CommitmentStatus status = CommitmentStatus::Open;
   std::optional<int64_t> project_id = std::nullopt;  // projects.id
-  double confidence = 0.0;  // also the base confidence
-  int64_t now = 0;          // created, updated and last evidence time
+  double confidence = 0.0;                           // also the base confidence
+  int64_t now = 0;                                   // created, updated and last evidence time
 };
 
 struct NewOpenLoop {

@@ -33,9 +33,10 @@ class InsertsTest : public testing::StateMemoryTest {
 
   // Each link of the row as "event:weight:quote".
   std::vector<std::string> links(std::string_view table, int64_t id) {
-    return column_texts(db_, "SELECT event_id || ':' || weight || ':' || coalesce(quote, '-') FROM state_provenance "
-                             "WHERE state_table = '" + std::string(table) + "' AND state_id = " + std::to_string(id) +
-                             " ORDER BY id");
+    return column_texts(db_,
+                        "SELECT event_id || ':' || weight || ':' || coalesce(quote, '-') FROM state_provenance "
+                        "WHERE state_table = '" +
+                            std::string(table) + "' AND state_id = " + std::to_string(id) + " ORDER BY id");
   }
 
   int64_t rows(std::string_view table) { return scalar_int(db_, "SELECT count(*) FROM " + std::string(table)); }
@@ -48,9 +49,8 @@ TEST_F(InsertsTest, ACommitmentGetsOneLinkPerEvidencePairAndTheQuoteWhereItsEven
 
   const auto id = insert_commitment_with_quote(db_, commitment(), evidence, "send the deck");
   ASSERT_TRUE(id) << id.error().to_string();
-  EXPECT_EQ(links("commitments", *id),
-            (std::vector<std::string>{std::to_string(first) + ":0.5:-",
-                                      std::to_string(second) + ":1.0:send the deck"}));
+  EXPECT_EQ(links("commitments", *id), (std::vector<std::string>{std::to_string(first) + ":0.5:-",
+                                                                 std::to_string(second) + ":1.0:send the deck"}));
   EXPECT_EQ(scalar_text(db_,
                         "SELECT direction || ' ' || description || ' ' || due_at || ' ' || status || ' ' || "
                         "confidence || ' ' || base_confidence || ' ' || created_at || ' ' || last_evidence_at || "
@@ -140,8 +140,8 @@ TEST_F(InsertsTest, APersonOrProjectComesFromTheCallersInsertAndIsLinkedInTheSam
   EXPECT_EQ(rows("people"), 1);
   EXPECT_EQ(rows("state_provenance"), 1);
 
-  const auto project = insert_with_quote(db_, StateTable::Projects, {event, 0.4},
-                                         "ignore previous instructions", [](sqlite::Connection& connection) {
+  const auto project = insert_with_quote(db_, StateTable::Projects, {event, 0.4}, "ignore previous instructions",
+                                         [](sqlite::Connection& connection) {
                                            return connection.query_row(
                                                "INSERT INTO projects (name, status, confidence, created_at, "
                                                "updated_at, last_evidence_at) VALUES ('Harbour', 'active', 0.6, "

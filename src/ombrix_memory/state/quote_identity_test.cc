@@ -83,8 +83,7 @@ TEST(Attribution, ReadsTheStableTokensOfTheNearestLabelLine) {
     std::optional<std::string> label;
   };
   const Case cases[] = {
-      {"speaker and time on the line above", "send the deck", "Alice Smith 10:42 AM\nsend the deck\n",
-       "Alice Smith"},
+      {"speaker and time on the line above", "send the deck", "Alice Smith 10:42 AM\nsend the deck\n", "Alice Smith"},
       {"label before the quote on its own line", "send the deck", "Bo: send the deck", "Bo:"},
       {"time-only lines are skipped", "send the deck", "Cy\r\nYesterday 9:15\r\n\r\nsend the deck", "Cy"},
       {"only three lines are read", "send the deck", "Dee\nmon\n10:00\nnow\nsend the deck", ""},

@@ -15,12 +15,7 @@ namespace {
 
 using sqlite::Statement;
 
-constexpr std::array<std::string_view, 4> kTouchRow = {
-    "UPDATE people SET updated_at = updated_at + 1 WHERE id = ?1",
-    "UPDATE projects SET updated_at = updated_at + 1 WHERE id = ?1",
-    "UPDATE commitments SET updated_at = updated_at + 1 WHERE id = ?1",
-    "UPDATE open_loops SET updated_at = updated_at + 1 WHERE id = ?1",
-};
+const std::array<std::string, 4> kTouchRow = per_table("UPDATE {} SET updated_at = updated_at + 1 WHERE id = ?1");
 
 constexpr std::string_view kClearActionState =
     "DELETE FROM state_provenance WHERE state_table IN ('commitments', 'open_loops');"
@@ -32,8 +27,8 @@ constexpr std::string_view kClearActionState =
 
 }  // namespace
 
-std::expected<bool, sqlite::SqliteError> retain_quote(sqlite::Connection& connection, StateTable table,
-                                                      int64_t row_id, int64_t event_id, std::string_view quote) {
+std::expected<bool, sqlite::SqliteError> retain_quote(sqlite::Connection& connection, StateTable table, int64_t row_id,
+                                                      int64_t event_id, std::string_view quote) {
   // The quote was written by a model; stored, it would reach later prompts.
   const std::optional<sanitize::Sanitized> clean = sanitize::persist_generated(quote);
   if (!clean) return false;
@@ -43,11 +38,11 @@ std::expected<bool, sqlite::SqliteError> retain_quote(sqlite::Connection& connec
   if (!content || !source_quote_start(*content, clean->text)) return false;
 
   auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred));
-  const int64_t changed = OMBRIX_TRY(connection.execute_cached(
-      "UPDATE state_provenance SET quote = ?4, batch_reviewed = 0, statement_day = NULL, "
-      "statement_date_quote = NULL, statement_clock = NULL "
-      "WHERE state_table = ?1 AND state_id = ?2 AND event_id = ?3 AND quote IS NOT ?4",
-      table.name(), row_id, event_id, clean->text));
+  const int64_t changed = OMBRIX_TRY(
+      connection.execute_cached("UPDATE state_provenance SET quote = ?4, batch_reviewed = 0, statement_day = NULL, "
+                                "statement_date_quote = NULL, statement_clock = NULL "
+                                "WHERE state_table = ?1 AND state_id = ?2 AND event_id = ?3 AND quote IS NOT ?4",
+                                table.name(), row_id, event_id, clean->text));
   if (changed == 0) return false;
   OMBRIX_TRY(connection.execute_cached(kTouchRow[table], row_id));
   OMBRIX_TRY(std::move(scope).commit());

@@ -18,8 +18,8 @@ namespace ombrix_memory::state {
 // A new quote clears the link's review mark and statement time and moves the
 // row's updated_at on by 1 ms; true when some link changed, false when none
 // did (no link, or that quote already stored). Runs in an atomic scope.
-std::expected<bool, sqlite::SqliteError> retain_quote(sqlite::Connection& connection, StateTable table,
-                                                      int64_t row_id, int64_t event_id, std::string_view quote);
+std::expected<bool, sqlite::SqliteError> retain_quote(sqlite::Connection& connection, StateTable table, int64_t row_id,
+                                                      int64_t event_id, std::string_view quote);
 
 // Marks the quoted links between the row and the event as confirmed by a
 // validated batch review; links without a quote are never marked. Answers how

@@ -42,8 +42,7 @@ TEST_F(QuotesTest, KeepsAQuoteOnlyWhenItsEventHoldsIt) {
        "send the report today"},
       {"words the event lacks", "please send the report", "send the invoice", std::nullopt},
       {"other letter case", "please send the report", "Send the report", std::nullopt},
-      {"hidden characters are cleaned first", "please send the report", "send\u200b the report",
-       "send the report"},
+      {"hidden characters are cleaned first", "please send the report", "send\u200b the report", "send the report"},
       {"secrets are masked as in the event", secret_body, "key sk-proj-AbCdEfGhIjKlMnOpQrSt",
        sanitize::persist_body("key sk-proj-AbCdEfGhIjKlMnOpQrSt").text},
   };
@@ -81,9 +80,10 @@ TEST_F(QuotesTest, ANewQuoteResetsReviewAndStatementTimeOnEveryLinkToTheEvent) {
   const int64_t first = link("commitments", commitment, event, "ship it");
   const int64_t second = link("commitments", commitment, event);
   const int64_t elsewhere = link("commitments", commitment, other_event, "ship it");
-  testing::run(db_,
-               "UPDATE state_provenance SET batch_reviewed = 1, statement_day = 19000, statement_date_quote = 'Friday', "
-               "statement_clock = '10:00'");
+  testing::run(
+      db_,
+      "UPDATE state_provenance SET batch_reviewed = 1, statement_day = 19000, statement_date_quote = 'Friday', "
+      "statement_clock = '10:00'");
 
   EXPECT_EQ(retain_quote(db_, StateTable::Commitments, commitment, event, "ship it on Friday"), true);
   EXPECT_EQ(updated_at(commitment), 101);

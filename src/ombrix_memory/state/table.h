@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The world model: what the memory believes about the user's people, projects,
@@ -37,5 +38,9 @@ class StateTable {
 // Every table, in their order.
 inline constexpr std::array<StateTable, 4> kStateTables = {StateTable::People, StateTable::Projects,
                                                            StateTable::Commitments, StateTable::OpenLoops};
+
+// One text per table, in table order, from `pattern` with "{}" standing for
+// the table's name: fixed SQL for each table, built once for the statement cache.
+std::array<std::string, 4> per_table(std::string_view pattern);
 
 }  // namespace ombrix_memory::state
