@@ -58,6 +58,36 @@ std::u32string code_points(std::string_view text) {
   return out;
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t pos = 0;
+  while (true) {
+    pos = skip_while(text, pos, is_white_space);
+    if (pos == text.size()) return words;
+    const size_t end = skip_while(text, pos, [](char32_t c) { return !is_white_space(c); });
+    words.push_back(text.substr(pos, end - pos));
+    pos = end;
+  }
+}
+
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::string_view word : split_white_space(text)) {
+    if (!out.empty()) out.push_back(' ');
+    out.append(word);
+  }
+  return out;
+}
+
+std::string_view first_characters(std::string_view text, size_t count) {
+  size_t end = 0;
+  for (size_t taken = 0; taken < count && end < text.size(); ++taken) {
+    end += decode_at(text, end).length;
+  }
+  return text.substr(0, end);
+}
+
 void append_utf8(std::string& out, char32_t code_point) {
   utf8proc_uint8_t bytes[4];
   const utf8proc_ssize_t length = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code_point), bytes);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // UTF-8 decoding and the Unicode properties the text functions of every library
 // ask about (letters, digits, white space, lower-casing): utf8proc's tables, and
@@ -64,6 +65,18 @@ std::string_view trim_if(std::string_view text, Predicate drop) {
 
 // `text` without Unicode white space at either end; invalid bytes are kept.
 std::string_view trim_white_space(std::string_view text);
+
+// The longest start of `text` that holds at most `count` characters (an
+// invalid byte counting as one), so a cut never splits a character.
+std::string_view first_characters(std::string_view text, size_t count);
+
+// The words of `text`: its maximal runs of characters that are not white
+// space, in order. Invalid bytes belong to words.
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+// The words of `text` joined by single spaces: runs of white space become one
+// space, and none is left at either end.
+std::string collapse_white_space(std::string_view text);
 
 // The characters of `text` in order, invalid bytes as kInvalidByte.
 std::u32string code_points(std::string_view text);

@@ -123,6 +123,27 @@ TEST(TrimIf, DropsWhatThePredicateNamesAndKeepsInvalidBytes) {
   EXPECT_EQ(trim_if("\xff-a-\xff", [](char32_t c) { return c == U'-'; }), "\xff-a-\xff");
 }
 
+TEST(SplitWhiteSpace, TakesTheRunsBetweenAnyUnicodeWhiteSpace) {
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(split_white_space("  send the\n\treport\u3000today "), (Words{"send", "the", "report", "today"}));
+  EXPECT_EQ(split_white_space("a\u00a0\xff b"), (Words{"a", "\xff", "b"}));
+  EXPECT_EQ(split_white_space(" \u2028 "), Words{});
+  EXPECT_EQ(split_white_space(""), Words{});
+}
+
+TEST(CollapseWhiteSpace, JoinsTheWordsWithSingleSpaces) {
+  EXPECT_EQ(collapse_white_space("  send the\n\treport\u3000 today "), "send the report today");
+  EXPECT_EQ(collapse_white_space("\u00a0 \t"), "");
+}
+
+TEST(FirstCharacters, CutsAfterWholeCharactersCountingInvalidBytesAsOne) {
+  EXPECT_EQ(first_characters("été 日本", 4), "été ");
+  EXPECT_EQ(first_characters("日本語", 2), "日本");
+  EXPECT_EQ(first_characters("aÿã" "b", 3), "aÿã");
+  EXPECT_EQ(first_characters("short", 800), "short");
+  EXPECT_EQ(first_characters("abc", 0), "");
+}
+
 TEST(Lower, LowersEveryCharacterWithoutContextAndKeepsInvalidBytes) {
   EXPECT_EQ(lower("\u00c9LISE@Example.COM"), "\u00e9lise@example.com");
   EXPECT_EQ(lower("\u0130stanbul"), "i\u0307stanbul");

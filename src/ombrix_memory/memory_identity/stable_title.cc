@@ -31,18 +31,6 @@ bool is_title_decoration(char32_t c) {
          c == U'\u00B7' || c == U'\u2013' || c == U'\u2014' || c == U'\u2022' || c == U'\u25CF';
 }
 
-std::vector<std::string_view> split_white_space(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  size_t pos = 0;
-  while (true) {
-    pos = unicode::skip_while(text, pos, unicode::is_white_space);
-    if (pos == text.size()) return tokens;
-    const size_t end = unicode::skip_while(text, pos, [](char32_t c) { return !unicode::is_white_space(c); });
-    tokens.push_back(text.substr(pos, end - pos));
-    pos = end;
-  }
-}
-
 // A first token such as "(3)", "[12]" or "(99+),".
 bool is_leading_count(std::string_view token) {
   while (!token.empty() && (token.back() == ';' || token.back() == ',')) token.remove_suffix(1);
@@ -99,7 +87,7 @@ std::string word_of(std::string_view token) {
 
 std::string stable_title(std::string_view title) {
   std::vector<std::string_view> copied;
-  for (std::string_view token : without_counts(split_white_space(title))) {
+  for (std::string_view token : without_counts(unicode::split_white_space(title))) {
     if (is_separator(token) && (copied.empty() || is_separator(copied.back()))) continue;
     copied.push_back(token);
   }

@@ -81,6 +81,16 @@ TEST_F(ConnectionTest, StatementShapeErrors) {
   EXPECT_EQ(changed.value_or(-1), 1);
 }
 
+TEST_F(ConnectionTest, AGapBelowANumberedParameterCountsButIsNotUsed) {
+  auto statement = db.prepare("SELECT n FROM t WHERE n = ?3 OR s = ?2");
+  ASSERT_TRUE(statement);
+  EXPECT_EQ(statement->parameter_count(), 3);
+  EXPECT_FALSE(statement->uses_parameter(1));
+  EXPECT_TRUE(statement->uses_parameter(2));
+  EXPECT_TRUE(statement->uses_parameter(3));
+  EXPECT_FALSE(statement->uses_parameter(4));
+}
+
 TEST_F(ConnectionTest, QueryRowsMapsEveryRowInOrder) {
   ASSERT_TRUE(db.execute_batch("INSERT INTO t (n, s) VALUES (1, 'one'), (2, 'two'), (3, NULL);"));
   auto pair_row = [](const Statement& row) -> std::expected<std::pair<int64_t, std::string>, SqliteError> {

@@ -18,6 +18,7 @@ class RowColumns {
   explicit RowColumns(const Statement& row) : row_(row) {}
 
   int64_t integer(int column) { return keep(row_.column_int64(column), int64_t{0}); }
+  double real(int column) { return keep(row_.column_double(column), 0.0); }
   std::optional<int64_t> optional_integer(int column) {
     return keep(row_.column_optional_int64(column), std::optional<int64_t>());
   }
@@ -28,6 +29,13 @@ class RowColumns {
 
   // The first failed read, if any.
   const std::optional<SqliteError>& error() const { return error_; }
+
+  // `value`, built from this row's reads, or the first of them that failed.
+  template <class T>
+  std::expected<T, SqliteError> checked(T value) const {
+    if (error_) return std::unexpected(*error_);
+    return value;
+  }
 
  private:
   template <class T>

@@ -74,6 +74,11 @@ void Statement::reset() {
 
 int Statement::parameter_count() const { return sqlite3_bind_parameter_count(statement_); }
 
+bool Statement::uses_parameter(int index) const {
+  // Numbered and named parameters have a name; a gap below a higher number has none.
+  return sqlite3_bind_parameter_name(statement_, index) != nullptr;
+}
+
 int Statement::column_count() const { return sqlite3_column_count(statement_); }
 
 std::expected<int, SqliteError> Statement::column_index(std::string_view name) const {

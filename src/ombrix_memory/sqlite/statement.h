@@ -61,7 +61,12 @@ class Statement {
   std::expected<void, SqliteError> execute();
   void reset();
 
+  // The largest parameter index the statement uses (SQLite counts gaps: a
+  // statement using only ?2 and ?3 has 3).
   int parameter_count() const;
+  // Whether the statement uses the parameter at `index`; false for an index
+  // that exists only because a higher one is used.
+  bool uses_parameter(int index) const;
   int column_count() const;
   std::expected<int, SqliteError> column_index(std::string_view name) const;
   std::expected<StorageClass, SqliteError> column_class(int column) const;

@@ -48,15 +48,15 @@ bool passes_quick_check(std::string_view text) {
   return true;
 }
 
-// NFKC of text that is valid UTF-8 throughout.
-void append_nfkc_of_valid(std::string& out, std::string_view valid) {
+// `valid`, text that is valid UTF-8 throughout, in the normal form `form` names.
+void append_mapped_valid(std::string& out, std::string_view valid, utf8proc_option_t form) {
   if (valid.empty()) {
     return;
   }
   utf8proc_uint8_t* mapped = nullptr;
   const utf8proc_ssize_t length =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()), static_cast<utf8proc_ssize_t>(valid.size()),
-                   &mapped, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT));
+                   &mapped, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | form));
   const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(mapped, &std::free);
   if (length < 0) {
     // Only an allocation failure is left once the input is valid; keeping the
@@ -67,29 +67,35 @@ void append_nfkc_of_valid(std::string& out, std::string_view valid) {
   out.append(reinterpret_cast<const char*>(mapped), static_cast<size_t>(length));
 }
 
-}  // namespace
-
-std::string nfkc(std::string_view text) {
-  if (passes_quick_check(text)) {
-    return std::string(text);
-  }
-  // utf8proc refuses invalid UTF-8 as a whole, so the valid stretches are
-  // normalised one by one and each invalid byte is copied between them.
+// utf8proc refuses invalid UTF-8 as a whole, so the valid stretches are
+// normalised one by one and each invalid byte is copied between them.
+std::string map_valid_stretches(std::string_view text, utf8proc_option_t form) {
   std::string out;
   out.reserve(text.size());
   size_t start = 0;
   for (size_t pos = 0; pos < text.size();) {
     const unicode::Decoded c = unicode::decode_at(text, pos);
     if (c.code_point == unicode::kInvalidByte) {
-      append_nfkc_of_valid(out, text.substr(start, pos - start));
+      append_mapped_valid(out, text.substr(start, pos - start), form);
       out.push_back(text[pos]);
       start = pos + 1;
     }
     pos += c.length;
   }
-  append_nfkc_of_valid(out, text.substr(start));
+  append_mapped_valid(out, text.substr(start), form);
   return out;
 }
+
+}  // namespace
+
+std::string nfkc(std::string_view text) {
+  if (passes_quick_check(text)) {
+    return std::string(text);
+  }
+  return map_valid_stretches(text, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_COMPAT));
+}
+
+std::string nfd(std::string_view text) { return map_valid_stretches(text, UTF8PROC_DECOMPOSE); }
 
 std::string normalize(std::string_view text) {
   std::string out = unicode::lower(nfkc(text));

@@ -10,6 +10,10 @@ namespace ombrix_memory::search::terms {
 // check is copied as it is, without decomposing and recomposing.
 std::string nfkc(std::string_view text);
 
+// The canonical decomposition (NFD) of `text`, left decomposed; invalid bytes
+// are copied through.
+std::string nfd(std::string_view text);
+
 // The comparison form of all text lexical search matches, query words and
 // documents alike: NFKC, then every character replaced by its own full
 // lower-case mapping with no context rule, and the final sigma (U+03C2) by the

@@ -1,0 +1,250 @@
+// Reading the world model as the briefs, chat context and the servers do: a
+// page of open commitments through the admission rules (support recomputed
+// from the current events, the pin, the admitted-id set, the dispute cap),
+// against the same page read by plain SQL without them. The generated world
+// (10k people, 2k projects, 50k commitments, 50k open loops, 100k events and
+// their provenance links) is built once and kept in the temporary folder
+// (ombrix-bench/).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ombrix_memory/migrations.h"
+#include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/state/action_reads.h"
+#include "ombrix_memory/testing/encrypted_db.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace state = ombrix_memory::state;
+using ombrix_memory::sqlite::Connection;
+using ombrix_memory::sqlite::Statement;
+
+// Bumped whenever the generated world changes, so a stale one is rebuilt.
+constexpr int kGeneratorVersion = 1;
+
+constexpr int64_t kPeople = 10'000;
+constexpr int64_t kProjects = 2'000;
+constexpr int64_t kCommitments = 50'000;
+constexpr int64_t kOpenLoops = 50'000;
+constexpr int64_t kEvents = 100'000;
+constexpr int64_t kStart = 1'700'000'000'000;
+
+const char* kVerbs[] = {"send", "review", "book", "call", "draft", "pay", "share", "check", "finish", "ask"};
+const char* kObjects[] = {"the deck",    "the invoice", "the contract", "the room",   "the budget", "the notes",
+                          "the roadmap", "the offer",   "the report",   "the slides", "the agenda", "the draft"};
+
+void fail_on(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "world build failed at %s\n", what);
+  std::exit(1);
+}
+
+template <class... Args>
+void insert(Statement& statement, const char* what, const Args&... args) {
+  statement.reset();
+  fail_on(statement.bind_all(args...).has_value() && statement.execute().has_value(), what);
+}
+
+void must(Connection& db, const std::string& sql) {
+  auto done = db.execute_batch(sql);
+  if (!done) std::fprintf(stderr, "%s\n", done.error().to_string().c_str());
+  fail_on(done.has_value(), "a batch");
+}
+
+// Each event says one thing that a commitment or loop quotes. Most links carry
+// the quote, a quarter none (written before quotes were kept); one link in
+// twenty quotes words its event no longer holds, so some rows are unsupported
+// and the readers must look past their first link.
+void generate_world(const fs::path& file) {
+  Connection db = ombrix_memory::testing::open_encrypted(file);
+  fail_on(ombrix_memory::migrate_and_check(db).has_value(), "migration");
+  const auto started = std::chrono::steady_clock::now();
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int> verb(0, 9), object(0, 11), percent(0, 99);
+  must(db, "BEGIN");
+
+  std::vector<std::string> sayings;
+  auto event = db.prepare(
+      "INSERT INTO event_log (ts, source, kind, app_bundle_id, window_title, content, content_hash, last_seen_at) "
+      "VALUES (?1, ?2, 'text', ?3, 'Chat - team', ?4, '0123456789abcdef', ?1)");
+  fail_on(event.has_value(), "event insert");
+  for (int64_t i = 1; i <= kEvents; ++i) {
+    std::string saying = std::string(kVerbs[verb(random)]) + " " + kObjects[object(random)] + " by Friday";
+    const bool mail = i % 4 == 0;
+    insert(*event, "event", kStart + i * 30'000, mail ? "gmail" : "capture",
+           mail ? std::optional<std::string>() : std::optional<std::string>("com.example.chat"),
+           "Person " + std::to_string(i % kPeople) + ": I will " + saying + ", thanks");
+    sayings.push_back(std::move(saying));
+  }
+
+  auto person = db.prepare(
+      "INSERT INTO people (display_name, emails, confidence, base_confidence, created_at, updated_at, "
+      "last_evidence_at, mention_count, engagement, person_class) VALUES (?1, ?2, ?3, ?3, ?4, ?4, ?4, ?5, ?6, ?7)");
+  fail_on(person.has_value(), "person insert");
+  for (int64_t i = 1; i <= kPeople; ++i) {
+    insert(*person, "person", "Person " + std::to_string(i), "[\"p" + std::to_string(i) + "@example.com\"]",
+           0.3 + 0.07 * (i % 10), kStart + i * 1'000, i % 7, static_cast<double>(i % 13),
+           i % 50 == 0 ? "public_figure" : "contact");
+  }
+  auto project = db.prepare(
+      "INSERT INTO projects (name, status, confidence, base_confidence, created_at, updated_at, last_evidence_at, "
+      "mention_count) VALUES (?1, 'active', 0.7, 0.7, ?2, ?2, ?2, 3)");
+  fail_on(project.has_value(), "project insert");
+  for (int64_t i = 1; i <= kProjects; ++i) {
+    insert(*project, "project", "Project " + std::to_string(i), kStart + i * 5'000);
+  }
+
+  auto link = db.prepare(
+      "INSERT INTO state_provenance (state_table, state_id, event_id, weight, quote) VALUES (?1, ?2, ?3, ?4, ?5)");
+  fail_on(link.has_value(), "link insert");
+  const auto add_link = [&](const char* table, int64_t row, int64_t event_id) {
+    const int roll = percent(random);
+    std::optional<std::string> quote;
+    if (roll < 5) {
+      quote = "postpone the offsite";
+    } else if (roll >= 30) {
+      quote = sayings[static_cast<size_t>(event_id - 1)];
+    }
+    insert(*link, "link", table, row, event_id, 1.0, quote);
+  };
+  std::uniform_int_distribution<int64_t> any_event(1, kEvents);
+  for (int64_t i = 1; i <= kPeople; ++i) add_link("people", i, any_event(random));
+  for (int64_t i = 1; i <= kProjects; ++i) add_link("projects", i, any_event(random));
+
+  // Three rows in four are open; the rest done, cancelled or retired (aged or
+  // merged); one in fifty has a same-day horizon and one in a hundred is pinned.
+  auto commitment = db.prepare(
+      "INSERT INTO commitments (direction, counterparty_id, description, due_at, status, project_id, confidence, "
+      "base_confidence, created_at, updated_at, last_evidence_at, user_pinned, horizon, aged_at, merged_into) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?8, ?8, ?9, ?10, ?11, ?12)");
+  fail_on(commitment.has_value(), "commitment insert");
+  for (int64_t i = 1; i <= kCommitments; ++i) {
+    const int64_t source = 1 + (i * 7'919) % kEvents;
+    const int kind = static_cast<int>(i % 20);
+    const char* status = kind < 15 ? "open" : kind < 17 ? "done" : kind < 18 ? "cancelled" : "overdue";
+    insert(*commitment, "commitment", i % 3 == 0 ? "theirs" : "mine", 1 + i % kPeople,
+           sayings[static_cast<size_t>(source - 1)], kStart + 86'400'000 * (i % 30), status, 1 + i % kProjects,
+           0.4 + 0.01 * (i % 60), kStart + i * 2'000, static_cast<int64_t>(i % 100 == 0),
+           i % 50 == 0 ? std::optional<std::string>("same_day") : std::nullopt,
+           i % 40 == 1 ? std::optional<int64_t>(kStart) : std::nullopt,
+           i % 40 == 2 ? std::optional<int64_t>(i - 1) : std::nullopt);
+    add_link("commitments", i, source);
+    if (i % 3 == 0) add_link("commitments", i, any_event(random));
+  }
+  auto loop = db.prepare(
+      "INSERT INTO open_loops (kind, description, counterparty_id, project_id, opened_at, status, confidence, "
+      "base_confidence, created_at, updated_at, last_evidence_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0.6, 0.6, ?5, ?5, ?5)");
+  fail_on(loop.has_value(), "loop insert");
+  for (int64_t i = 1; i <= kOpenLoops; ++i) {
+    const int64_t source = 1 + (i * 104'729) % kEvents;
+    insert(*loop, "loop", i % 2 == 0 ? "reply_needed" : "waiting_on_them", sayings[static_cast<size_t>(source - 1)],
+           1 + i % kPeople, 1 + i % kProjects, kStart + i * 2'000, i % 4 == 0 ? "closed" : "open");
+    add_link("open_loops", i, source);
+  }
+  // Disputes between neighbouring commitments, so the shown confidence is capped here and there.
+  must(db,
+       "INSERT INTO state_disputes (state_table, field, earlier_id, later_id, status, created_at) "
+       "SELECT 'commitments', 'due_at', id, id + 1, 'open', 1 FROM commitments WHERE id % 500 = 3");
+  must(db, "COMMIT; PRAGMA optimize;");
+  std::fprintf(stderr, "world built in %.0f s\n",
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+// Built under another name and renamed once its connection has closed (and so
+// folded its write-ahead log into the file), so an interrupted build is never taken for a world.
+void build_world(const fs::path& path) {
+  const fs::path partial = path.string() + ".partial";
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(partial.string() + suffix);
+  generate_world(partial);
+  fs::rename(partial, path);
+}
+
+Connection& world() {
+  // Left open at exit on purpose: SQLCipher's own exit handlers run before
+  // static destructors, and closing a connection after them crashes.
+  static Connection& open = [] -> Connection& {
+    const fs::path folder = fs::temp_directory_path() / "ombrix-bench";
+    fs::create_directories(folder);
+    const fs::path path = folder / ("world-state-v" + std::to_string(kGeneratorVersion) + ".db");
+    if (!fs::exists(path)) build_world(path);
+    return *new Connection(ombrix_memory::testing::open_encrypted(path));
+  }();
+  return open;
+}
+
+constexpr ombrix_memory::sqlite::SqlLiteral kOpenFilter =
+    "?1 = 1 AND status IN ('open', 'overdue') AND aged_at IS NULL AND merged_into IS NULL";
+
+// Every read is timed on its own so the percentiles can be reported.
+template <class Read>
+void measure(benchmark::State& state, Read&& read) {
+  std::vector<double> us;
+  size_t rows = 0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    rows = read();
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
+  }
+  std::ranges::sort(us);
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p95_us"] = us[std::min(us.size() - 1, us.size() * 95 / 100)];
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The page through the readers: rows admitted by evidence or pin, shown confidence capped by disputes.
+void BM_OpenCommitmentsPage(benchmark::State& state) {
+  Connection& db = world();
+  const int64_t limit = state.range(0);
+  measure(state, [&] {
+    auto page = state::commitments_where_limit_admitted(db, kOpenFilter, 1, std::nullopt, limit);
+    if (!page) state.SkipWithError(page.error().to_string().c_str());
+    return page ? page->size() : 0;
+  });
+}
+BENCHMARK(BM_OpenCommitmentsPage)->Arg(20)->Arg(200)->Arg(5'000)->Unit(benchmark::kMicrosecond);
+
+// The same page under a host admission: one id in five of the table admitted.
+void BM_OpenCommitmentsPageAdmitted(benchmark::State& state) {
+  Connection& db = world();
+  state::AdmittedIds admitted;
+  for (int64_t id = 5; id <= kCommitments; id += 5) admitted.insert(id);
+  const int64_t limit = state.range(0);
+  measure(state, [&] {
+    auto page = state::commitments_where_limit_admitted(db, kOpenFilter, 1, admitted, limit);
+    if (!page) state.SkipWithError(page.error().to_string().c_str());
+    return page ? page->size() : 0;
+  });
+}
+BENCHMARK(BM_OpenCommitmentsPageAdmitted)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// The baseline: the same columns in the same order by one plain statement, no
+// evidence read, no admission, no dispute cap. Its limit is an expression, as
+// the readers' is, since SQLite re-prepares a statement at every bind of a
+// bare LIMIT parameter.
+void BM_OpenCommitmentsPagePlainSql(benchmark::State& state) {
+  Connection& db = world();
+  const int64_t limit = state.range(0);
+  measure(state, [&] {
+    auto rows = db.query_rows_cached(
+        "SELECT id, description, due_at, status, confidence, deferred_until, updated_at FROM commitments "
+        "WHERE status IN ('open', 'overdue') AND aged_at IS NULL AND merged_into IS NULL "
+        "ORDER BY (horizon IS 'same_day') DESC, last_evidence_at DESC, id DESC LIMIT CAST(?1 AS INTEGER)",
+        [](const Statement& row) { return row.column_text(1); }, limit);
+    if (!rows) state.SkipWithError(rows.error().to_string().c_str());
+    return rows ? rows->size() : 0;
+  });
+}
+BENCHMARK(BM_OpenCommitmentsPagePlainSql)->Arg(20)->Arg(200)->Arg(5'000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
