@@ -106,8 +106,8 @@ constexpr std::array<PatchKey, 10> kPatchKeys = {{
 }};
 
 constexpr std::array<std::string_view, 12> kEditKeys = {
-    "table",   "id",     "name",    "description", "status",         "summary",
-    "due_at",  "aliases", "emails", "handles",     "channel",        "deferred_until",
+    "table",  "id",      "name",   "description", "status",  "summary",
+    "due_at", "aliases", "emails", "handles",     "channel", "deferred_until",
 };
 
 constexpr std::array<std::string_view, 4> kCreateKeys = {"table", "description", "due_at", "person_id"};

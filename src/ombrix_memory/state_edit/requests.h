@@ -24,17 +24,17 @@ using Clearable = std::optional<std::optional<T>>;
 // The changes of an update; an absent field leaves its column unchanged. Texts
 // are exactly as received: cleaning and limits belong to the update.
 struct StatePatch {
-  std::optional<std::string> name;
-  std::optional<std::string> description;
-  std::optional<std::string> status;
-  Clearable<std::string> summary;
-  Clearable<int64_t> due_at;
+  std::optional<std::string> name = std::nullopt;
+  std::optional<std::string> description = std::nullopt;
+  std::optional<std::string> status = std::nullopt;
+  Clearable<std::string> summary = std::nullopt;
+  Clearable<int64_t> due_at = std::nullopt;
   // A JSON null arrives as an empty list, which clears the column too.
-  std::optional<std::vector<std::string>> aliases;
-  std::optional<std::vector<std::string>> emails;
-  std::optional<std::vector<std::string>> handles;
-  Clearable<std::string> channel;
-  Clearable<int64_t> deferred_until;
+  std::optional<std::vector<std::string>> aliases = std::nullopt;
+  std::optional<std::vector<std::string>> emails = std::nullopt;
+  std::optional<std::vector<std::string>> handles = std::nullopt;
+  Clearable<std::string> channel = std::nullopt;
+  Clearable<int64_t> deferred_until = std::nullopt;
 
   bool operator==(const StatePatch&) const = default;
 };
@@ -43,15 +43,15 @@ struct StatePatch {
 struct StateEditRequest {
   state::StateTable table;
   int64_t id = 0;
-  StatePatch patch;
+  StatePatch patch = {};
 };
 
 // A commitment or open loop the user writes by hand.
 struct StateCreateRequest {
   state::StateTable table;  // commitments or open loops
-  std::string description;
-  std::optional<int64_t> due_at;     // commitments only
-  std::optional<int64_t> person_id;  // at least 1
+  std::string description = {};
+  std::optional<int64_t> due_at = std::nullopt;     // commitments only
+  std::optional<int64_t> person_id = std::nullopt;  // at least 1
 };
 
 // Reads the request of "state.update" or "state.delete" (a delete uses only the

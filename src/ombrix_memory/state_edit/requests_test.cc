@@ -68,7 +68,7 @@ TEST(StateEditRequestParse, ReadsEveryFieldAsGivenAndNullsAsClearing) {
   StatePatch expected;
   expected.name = "  Ann  ";  // cleaning is the update's
   expected.description = "d";
-  expected.status = "Done";   // and so is whether the table takes it
+  expected.status = "Done";  // and so is whether the table takes it
   expected.summary.emplace("s");
   expected.due_at.emplace(-5);
   expected.aliases = {"Annie", ""};

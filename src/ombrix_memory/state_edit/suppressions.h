@@ -30,8 +30,7 @@ std::string suppression_digest(state::StateTable table, std::string_view identit
 // the new reason, and the later of the two times: a suppression never moves
 // back in time.
 std::expected<void, sqlite::SqliteError> suppress(sqlite::Connection& connection, state::StateTable table,
-                                                  std::string_view identity_text, SuppressionReason reason,
-                                                  int64_t at);
+                                                  std::string_view identity_text, SuppressionReason reason, int64_t at);
 
 // Whether a belief drawn from evidence of time `evidence_ts` (the event's
 // `ts`, see event_ts) is suppressed: evidence at or before the suppression is.

@@ -53,7 +53,8 @@ TEST_F(SuppressionTest, EvidenceAtOrBeforeTheSuppressionStaysSuppressed) {
   EXPECT_TRUE(suppressed(StateTable::Commitments, "  send the deck ", 5000));
   EXPECT_FALSE(suppressed(StateTable::Commitments, "Send the deck", 5000));
   EXPECT_FALSE(suppressed(StateTable::OpenLoops, "send the deck", 5000)) << "another table's belief";
-  EXPECT_EQ(rows(), std::vector<std::string>{"commitments 42e22dc3d6335ae4 deleted 5000"}) << "the digest, never the text";
+  EXPECT_EQ(rows(), std::vector<std::string>{"commitments 42e22dc3d6335ae4 deleted 5000"})
+      << "the digest, never the text";
 }
 
 TEST_F(SuppressionTest, SuppressingAgainTakesTheNewReasonButNeverMovesBackInTime) {
