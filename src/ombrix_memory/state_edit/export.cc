@@ -286,7 +286,8 @@ std::expected<std::optional<ExportRow>, SqliteError> export_entity(sqlite::Conne
     return read_entity_page(connection, table, id, /*page_summary=*/false);
   }
   return in_snapshot(connection, [&]() -> std::expected<std::optional<ExportRow>, SqliteError> {
-    std::optional<ExportRow> row = OMBRIX_TRY(connection.query_optional_row_cached(queries_of(table).one, read_row, id));
+    std::optional<ExportRow> row =
+        OMBRIX_TRY(connection.query_optional_row_cached(queries_of(table).one, read_row, id));
     if (!row) return std::nullopt;
     return OMBRIX_TRY(completed(connection, table, std::move(*row)));
   });

@@ -26,18 +26,19 @@ struct PersonFields {
 // adjusted at read time; the stored value is never touched by reading it.
 struct ExportRow {
   int64_t id = 0;
-  std::string title = {};                    // display name, project name or description
-  std::optional<std::string> detail = {};    // summary, or an open loop's kind
-  std::optional<std::string> status = {};    // none for people
-  std::optional<int64_t> due_at = {};        // commitments only
+  std::string title = {};                  // display name, project name or description
+  std::optional<std::string> detail = {};  // summary, or an open loop's kind
+  std::optional<std::string> status = {};  // none for people
+  std::optional<int64_t> due_at = {};      // commitments only
   double confidence = 0.0;
-  bool possibly = false;                     // below the fact band (0.8)
-  bool pinned = false;                       // the user corrected the row
-  bool described = false;                    // a generated page, or wording the user edited
-  std::optional<int64_t> last_evidence_at = {};  // people and projects only
-  std::optional<int64_t> evidence_count = {};    // every provenance link; people and projects only
-  std::vector<int64_t> provenance = {};      // distinct evidence event ids, ascending
-  std::optional<PersonFields> person = {};   // people only
+  bool possibly = false;   // below the fact band (0.8)
+  bool pinned = false;     // the user corrected the row
+  bool described = false;  // a generated page, or wording the user edited
+  // People and projects only: their newest evidence, and every provenance link.
+  std::optional<int64_t> last_evidence_at = {};
+  std::optional<int64_t> evidence_count = {};
+  std::vector<int64_t> provenance = {};     // distinct evidence event ids, ascending
+  std::optional<PersonFields> person = {};  // people only
 
   friend bool operator==(const ExportRow&, const ExportRow&) = default;
 };
