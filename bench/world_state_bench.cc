@@ -1,7 +1,8 @@
 // Reading the world model as the briefs, chat context and the servers do: a
 // page of open commitments through the admission rules (support recomputed
 // from the current events, the pin, the admitted-id set, the dispute cap),
-// against the same page read by plain SQL without them. The generated world
+// against the same page read by plain SQL without them; and the whole
+// world-model export against plain reads of the same rows. The generated world
 // (10k people, 2k projects, 50k commitments, 50k open loops, 100k events and
 // their provenance links) is built once and kept in the temporary folder
 // (ombrix-bench/).
@@ -20,6 +21,7 @@
 #include "ombrix_memory/migrations.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/state/action_reads.h"
+#include "ombrix_memory/state_edit/export.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 
 namespace {
@@ -246,5 +248,59 @@ void BM_OpenCommitmentsPagePlainSql(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_OpenCommitmentsPagePlainSql)->Arg(20)->Arg(200)->Arg(5'000)->Unit(benchmark::kMicrosecond);
+
+// The whole world model as the export view reads it: every row with its shown
+// confidence, its distinct evidence events and, for people, the person fields.
+void BM_WholeExport(benchmark::State& state) {
+  Connection& db = world();
+  measure(state, [&] {
+    auto model = ombrix_memory::state_edit::export_all(db);
+    if (!model) state.SkipWithError(model.error().to_string().c_str());
+    return model ? model->people.size() + model->projects.size() + model->commitments.size() +
+                       model->open_loops.size()
+                 : 0;
+  });
+}
+BENCHMARK(BM_WholeExport)->Unit(benchmark::kMillisecond);
+
+// The baseline: each table's rows in export order and its links by plain
+// statements, with no shown confidence, person fields or joining of the two.
+void BM_WholeExportPlainSql(benchmark::State& state) {
+  Connection& db = world();
+  const auto text = [](const Statement& row) { return row.column_text(1); };
+  const auto id = [](const Statement& row) { return row.column_int64(0); };
+  measure(state, [&] {
+    size_t rows = 0;
+    for (const char* sql : {
+             "SELECT id, display_name, relationship_summary, confidence, last_evidence_at FROM people "
+             "WHERE COALESCE(person_class, '') <> 'self' ORDER BY display_name COLLATE NOCASE, id",
+             "SELECT id, name, summary, status, confidence, last_evidence_at FROM projects "
+             "ORDER BY name COLLATE NOCASE, id",
+             "SELECT id, description, status, due_at, confidence FROM commitments ORDER BY due_at IS NULL, due_at, id",
+             "SELECT id, description, kind, status, confidence FROM open_loops ORDER BY opened_at, id",
+         }) {
+      auto read = db.query_rows_cached(sql, text);
+      if (!read) state.SkipWithError(read.error().to_string().c_str());
+      rows += read ? read->size() : 0;
+    }
+    auto links = db.query_rows_cached(
+        "SELECT state_id, event_id FROM state_provenance ORDER BY state_table, state_id, event_id", id);
+    if (!links) state.SkipWithError(links.error().to_string().c_str());
+    return rows;
+  });
+}
+BENCHMARK(BM_WholeExportPlainSql)->Unit(benchmark::kMillisecond);
+
+// A page of the desktop's list: people from the middle of the table.
+void BM_ExportPeoplePage(benchmark::State& state) {
+  Connection& db = world();
+  const int64_t limit = state.range(0);
+  measure(state, [&] {
+    auto page = ombrix_memory::state_edit::export_page(db, state::StateTable::People, kPeople / 2, limit);
+    if (!page) state.SkipWithError(page.error().to_string().c_str());
+    return page ? page->size() : 0;
+  });
+}
+BENCHMARK(BM_ExportPeoplePage)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
