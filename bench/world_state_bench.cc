@@ -303,4 +303,21 @@ void BM_ExportPeoplePage(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportPeoplePage)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The baseline: the same people in the same order and window by one plain
+// statement, without the shown confidence, link count, links or person fields.
+void BM_ExportPeoplePagePlainSql(benchmark::State& state) {
+  Connection& db = world();
+  const int64_t limit = state.range(0);
+  measure(state, [&] {
+    auto rows = db.query_rows_cached(
+        "SELECT id, display_name, relationship_summary, confidence, last_evidence_at FROM people "
+        "WHERE COALESCE(person_class, '') <> 'self' ORDER BY display_name COLLATE NOCASE, id "
+        "LIMIT CAST(?1 AS INTEGER) OFFSET CAST(?2 AS INTEGER)",
+        [](const Statement& row) { return row.column_text(1); }, limit, kPeople / 2);
+    if (!rows) state.SkipWithError(rows.error().to_string().c_str());
+    return rows ? rows->size() : 0;
+  });
+}
+BENCHMARK(BM_ExportPeoplePagePlainSql)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
