@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ombrix_memory/migrations.h"
@@ -204,14 +205,27 @@ void measure(benchmark::State& state, Read&& read) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The rows a read found, or 0 with the benchmark marked failed.
+template <class Read>
+size_t rows_or_skip(benchmark::State& state, const Read& read) {
+  if (!read) state.SkipWithError(read.error().to_string().c_str());
+  return read ? read->size() : 0;
+}
+
+// The rows of one plain statement, its second column read.
+template <class... Args>
+size_t plain_rows(benchmark::State& state, Connection& db, std::string_view sql, const Args&... args) {
+  return rows_or_skip(state,
+                      db.query_rows_cached(sql, [](const Statement& row) { return row.column_text(1); }, args...));
+}
+
 // The page through the readers: rows admitted by evidence or pin, shown confidence capped by disputes.
 void BM_OpenCommitmentsPage(benchmark::State& state) {
   Connection& db = world();
   const int64_t limit = state.range(0);
   measure(state, [&] {
     auto page = state::commitments_where_limit_admitted(db, kOpenFilter, 1, std::nullopt, limit);
-    if (!page) state.SkipWithError(page.error().to_string().c_str());
-    return page ? page->size() : 0;
+    return rows_or_skip(state, page);
   });
 }
 BENCHMARK(BM_OpenCommitmentsPage)->Arg(20)->Arg(200)->Arg(5'000)->Unit(benchmark::kMicrosecond);
@@ -224,8 +238,7 @@ void BM_OpenCommitmentsPageAdmitted(benchmark::State& state) {
   const int64_t limit = state.range(0);
   measure(state, [&] {
     auto page = state::commitments_where_limit_admitted(db, kOpenFilter, 1, admitted, limit);
-    if (!page) state.SkipWithError(page.error().to_string().c_str());
-    return page ? page->size() : 0;
+    return rows_or_skip(state, page);
   });
 }
 BENCHMARK(BM_OpenCommitmentsPageAdmitted)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
@@ -238,13 +251,12 @@ void BM_OpenCommitmentsPagePlainSql(benchmark::State& state) {
   Connection& db = world();
   const int64_t limit = state.range(0);
   measure(state, [&] {
-    auto rows = db.query_rows_cached(
+    return plain_rows(
+        state, db,
         "SELECT id, description, due_at, status, confidence, deferred_until, updated_at FROM commitments "
         "WHERE status IN ('open', 'overdue') AND aged_at IS NULL AND merged_into IS NULL "
         "ORDER BY (horizon IS 'same_day') DESC, last_evidence_at DESC, id DESC LIMIT CAST(?1 AS INTEGER)",
-        [](const Statement& row) { return row.column_text(1); }, limit);
-    if (!rows) state.SkipWithError(rows.error().to_string().c_str());
-    return rows ? rows->size() : 0;
+        limit);
   });
 }
 BENCHMARK(BM_OpenCommitmentsPagePlainSql)->Arg(20)->Arg(200)->Arg(5'000)->Unit(benchmark::kMicrosecond);
@@ -267,8 +279,6 @@ BENCHMARK(BM_WholeExport)->Unit(benchmark::kMillisecond);
 // statements, with no shown confidence, person fields or joining of the two.
 void BM_WholeExportPlainSql(benchmark::State& state) {
   Connection& db = world();
-  const auto text = [](const Statement& row) { return row.column_text(1); };
-  const auto id = [](const Statement& row) { return row.column_int64(0); };
   measure(state, [&] {
     size_t rows = 0;
     for (const char* sql : {
@@ -279,13 +289,10 @@ void BM_WholeExportPlainSql(benchmark::State& state) {
              "SELECT id, description, status, due_at, confidence FROM commitments ORDER BY due_at IS NULL, due_at, id",
              "SELECT id, description, kind, status, confidence FROM open_loops ORDER BY opened_at, id",
          }) {
-      auto read = db.query_rows_cached(sql, text);
-      if (!read) state.SkipWithError(read.error().to_string().c_str());
-      rows += read ? read->size() : 0;
+      rows += plain_rows(state, db, sql);
     }
-    auto links = db.query_rows_cached(
-        "SELECT state_id, event_id FROM state_provenance ORDER BY state_table, state_id, event_id", id);
-    if (!links) state.SkipWithError(links.error().to_string().c_str());
+    plain_rows(state, db,
+               "SELECT event_id, state_table FROM state_provenance ORDER BY state_table, state_id, event_id");
     return rows;
   });
 }
@@ -297,8 +304,7 @@ void BM_ExportPeoplePage(benchmark::State& state) {
   const int64_t limit = state.range(0);
   measure(state, [&] {
     auto page = ombrix_memory::state_edit::export_page(db, state::StateTable::People, kPeople / 2, limit);
-    if (!page) state.SkipWithError(page.error().to_string().c_str());
-    return page ? page->size() : 0;
+    return rows_or_skip(state, page);
   });
 }
 BENCHMARK(BM_ExportPeoplePage)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
@@ -309,13 +315,11 @@ void BM_ExportPeoplePagePlainSql(benchmark::State& state) {
   Connection& db = world();
   const int64_t limit = state.range(0);
   measure(state, [&] {
-    auto rows = db.query_rows_cached(
-        "SELECT id, display_name, relationship_summary, confidence, last_evidence_at FROM people "
-        "WHERE COALESCE(person_class, '') <> 'self' ORDER BY display_name COLLATE NOCASE, id "
-        "LIMIT CAST(?1 AS INTEGER) OFFSET CAST(?2 AS INTEGER)",
-        [](const Statement& row) { return row.column_text(1); }, limit, kPeople / 2);
-    if (!rows) state.SkipWithError(rows.error().to_string().c_str());
-    return rows ? rows->size() : 0;
+    return plain_rows(state, db,
+                      "SELECT id, display_name, relationship_summary, confidence, last_evidence_at FROM people "
+                      "WHERE COALESCE(person_class, '') <> 'self' ORDER BY display_name COLLATE NOCASE, id "
+                      "LIMIT CAST(?1 AS INTEGER) OFFSET CAST(?2 AS INTEGER)",
+                      limit, kPeople / 2);
   });
 }
 BENCHMARK(BM_ExportPeoplePagePlainSql)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);

@@ -34,6 +34,16 @@ std::string read_fixture(const std::string& name) {
   return text.str();
 }
 
+// Each table with its rows in the model.
+std::vector<std::pair<StateTable, const std::vector<ExportRow>*>> by_table(const WorldModel& model) {
+  return {
+      {StateTable::People, &model.people},
+      {StateTable::Projects, &model.projects},
+      {StateTable::Commitments, &model.commitments},
+      {StateTable::OpenLoops, &model.open_loops},
+  };
+}
+
 // What the world-model operation does with the export before handing it on.
 WorldModel with_possibly(WorldModel model) {
   for (auto* rows : {&model.people, &model.projects, &model.commitments, &model.open_loops}) {
@@ -198,13 +208,7 @@ TEST_F(WorldExportTest, CountsLeaveOutTheUsersOwnRecord) {
 
 TEST_F(WorldExportTest, PagesAreSlicesOfTheWholeExport) {
   const WorldModel model = whole();
-  const std::vector<std::pair<StateTable, const std::vector<ExportRow>*>> tables = {
-      {StateTable::People, &model.people},
-      {StateTable::Projects, &model.projects},
-      {StateTable::Commitments, &model.commitments},
-      {StateTable::OpenLoops, &model.open_loops},
-  };
-  for (const auto& [table, rows] : tables) {
+  for (const auto& [table, rows] : by_table(model)) {
     std::vector<ExportRow> paged;
     for (int64_t offset = 0; offset < 4; offset += 2) {
       for (ExportRow& row : page(table, offset, 2)) paged.push_back(std::move(row));
@@ -218,13 +222,7 @@ TEST_F(WorldExportTest, PagesAreSlicesOfTheWholeExport) {
 
 TEST_F(WorldExportTest, AnEntityIsItsExportRowMarkedPossibly) {
   const WorldModel model = whole();
-  const std::vector<std::pair<StateTable, const std::vector<ExportRow>*>> tables = {
-      {StateTable::People, &model.people},
-      {StateTable::Projects, &model.projects},
-      {StateTable::Commitments, &model.commitments},
-      {StateTable::OpenLoops, &model.open_loops},
-  };
-  for (const auto& [table, rows] : tables) {
+  for (const auto& [table, rows] : by_table(model)) {
     for (ExportRow expected : *rows) {
       expected.possibly = expected.confidence < 0.8;
       EXPECT_EQ(entity(table, expected.id), expected) << table.name() << " " << expected.id;
