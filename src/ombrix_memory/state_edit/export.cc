@@ -23,13 +23,14 @@ using sqlite::Statement;
 using state::StateTable;
 
 // The pieces of one table's statements, the row under the alias x. Every
-// statement selects the ten row columns first; entity pages add the four
-// person columns after them.
+// statement selects the ten row columns first: the id and title, the detail,
+// then the other seven; entity pages add the four person columns after them.
 struct TableSql {
-  std::string with;     // a WITH clause, or empty
-  std::string columns;  // the ten columns, {0} standing for the detail
-  std::string detail;   // the stored detail
-  std::string rows;     // FROM and a WHERE condition
+  std::string with;        // a WITH clause, or empty
+  std::string id_title;    // the first two columns
+  std::string detail;      // the stored detail
+  std::string rest;        // the last seven columns
+  std::string from_where;  // FROM and a WHERE condition
   std::string order;
 };
 
@@ -42,58 +43,61 @@ constexpr std::string_view kPageSummary =
     "CASE WHEN x.wording_edited = 0 AND json_valid(x.page) THEN "
     "CASE WHEN json_type(x.page, '$.summary') = 'text' THEN json_extract(x.page, '$.summary') END END";
 
-std::string entity_columns(StateTable table) {
+// Status to evidence count of a person or project.
+std::string entity_rest(StateTable table) {
   const bool project = table == StateTable::Projects;
   return fmt::format(
-      "x.id, x.{0}, {{0}}, {1}, NULL, {2}, x.user_pinned != 0, (x.page IS NOT NULL OR x.wording_edited = 1), "
-      "x.last_evidence_at, "
-      "(SELECT count(*) FROM state_provenance sp WHERE sp.state_table = '{3}' AND sp.state_id = x.id)",
-      project ? "name" : "display_name", project ? "x.status" : "NULL", state::visible_floor_sql(project, "x"),
-      table.name());
+      "{}, NULL, {}, x.user_pinned != 0, (x.page IS NOT NULL OR x.wording_edited = 1), x.last_evidence_at, "
+      "(SELECT count(*) FROM state_provenance sp WHERE sp.state_table = '{}' AND sp.state_id = x.id)",
+      project ? "x.status" : "NULL", state::visible_floor_sql(project, "x"), table.name());
 }
 
 TableSql table_sql(StateTable table) {
   switch (table) {
     case StateTable::People:
-      return {"", entity_columns(table), "x.relationship_summary",
+      return {"", "x.id, x.display_name", "x.relationship_summary", entity_rest(table),
               "FROM people x WHERE COALESCE(x.person_class, '') <> 'self'", "x.display_name COLLATE NOCASE, x.id"};
     case StateTable::Projects:
-      return {"", entity_columns(table), "x.summary", "FROM projects x WHERE TRUE", "x.name COLLATE NOCASE, x.id"};
+      return {"", "x.id, x.name", "x.summary", entity_rest(table), "FROM projects x WHERE TRUE",
+              "x.name COLLATE NOCASE, x.id"};
     case StateTable::Commitments:
-      return {fmt::format("WITH {} ", state::kLiveDisputes),
-              "x.id, x.description, {0}, x.status, x.due_at, " + state::dispute_cap_sql("x") +
-                  ", x.user_pinned != 0, 0, NULL, NULL",
-              "NULL", "FROM commitments x WHERE TRUE", "x.due_at IS NULL, x.due_at, x.id"};
+      return {fmt::format("WITH {} ", state::kLiveDisputes), "x.id, x.description", "NULL",
+              fmt::format("x.status, x.due_at, {}, x.user_pinned != 0, 0, NULL, NULL", state::dispute_cap_sql("x")),
+              "FROM commitments x WHERE TRUE", "x.due_at IS NULL, x.due_at, x.id"};
     case StateTable::OpenLoops:
-      return {"", "x.id, x.description, {0}, x.status, NULL, x.confidence, x.user_pinned != 0, 0, NULL, NULL",
-              "x.kind", "FROM open_loops x WHERE TRUE", "x.opened_at, x.id"};
+      return {"", "x.id, x.description", "x.kind", "x.status, NULL, x.confidence, x.user_pinned != 0, 0, NULL, NULL",
+              "FROM open_loops x WHERE TRUE", "x.opened_at, x.id"};
   }
   return {};
 }
 
 // Every statement of one table, built once.
 struct TableQueries {
-  std::string rows;  // in export order
-  std::string page;  // ?1 limit, ?2 offset
-  std::string one;   // ?1 id
+  std::string rows;               // in export order
+  std::string page;               // ?1 limit, ?2 offset
+  std::string one;                // ?1 id
   std::string page_with_summary;  // ?1 id; people and projects only
 };
 
 TableQueries table_queries(StateTable table) {
   const TableSql sql = table_sql(table);
-  const std::string stored = fmt::format(fmt::runtime(sql.columns), sql.detail);
-  std::string rows = fmt::format("{}SELECT {} {} ORDER BY {}", sql.with, stored, sql.rows, sql.order);
+  const auto columns = [&sql](std::string_view detail) {
+    return fmt::format("{}, {}, {}", sql.id_title, detail, sql.rest);
+  };
+  const std::string_view person = table == StateTable::People ? kPersonColumns : "";
+  const auto by_id = [&](std::string_view detail) {
+    return fmt::format("{}SELECT {}{} {} AND x.id = ?1", sql.with, columns(detail), person, sql.from_where);
+  };
+  std::string rows = fmt::format("{}SELECT {} {} ORDER BY {}", sql.with, columns(sql.detail), sql.from_where,
+                                 sql.order);
   // The limit and offset are expressions because SQLite re-prepares a statement at every bind of a bare one.
   std::string page = rows + " LIMIT CAST(?1 AS INTEGER) OFFSET CAST(?2 AS INTEGER)";
   const bool entity = table == StateTable::People || table == StateTable::Projects;
-  const std::string_view extra = table == StateTable::People ? kPersonColumns : "";
   return {
       .rows = std::move(rows),
       .page = std::move(page),
-      .one = fmt::format("{}SELECT {}{} {} AND x.id = ?1", sql.with, stored, extra, sql.rows),
-      .page_with_summary = entity ? fmt::format("SELECT {}{} {} AND x.id = ?1",
-                                                fmt::format(fmt::runtime(sql.columns), kPageSummary), extra, sql.rows)
-                                  : std::string(),
+      .one = by_id(sql.detail),
+      .page_with_summary = entity ? by_id(kPageSummary) : std::string(),
   };
 }
 
