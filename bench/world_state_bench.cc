@@ -1,7 +1,8 @@
 // Reading the world model as the briefs, chat context and the servers do: a
 // page of open commitments through the admission rules (support recomputed
 // from the current events, the pin, the admitted-id set, the dispute cap),
-// against the same page read by plain SQL without them. The generated world
+// against the same page read by plain SQL without them; and the whole
+// world-model export against plain reads of the same rows. The generated world
 // (10k people, 2k projects, 50k commitments, 50k open loops, 100k events and
 // their provenance links) is built once and kept in the temporary folder
 // (ombrix-bench/).
@@ -15,11 +16,13 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ombrix_memory/migrations.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/state/action_reads.h"
+#include "ombrix_memory/state_edit/export.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 
 namespace {
@@ -202,14 +205,27 @@ void measure(benchmark::State& state, Read&& read) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The rows a read found, or 0 with the benchmark marked failed.
+template <class Read>
+size_t rows_or_skip(benchmark::State& state, const Read& read) {
+  if (!read) state.SkipWithError(read.error().to_string().c_str());
+  return read ? read->size() : 0;
+}
+
+// The rows of one plain statement, its second column read.
+template <class... Args>
+size_t plain_rows(benchmark::State& state, Connection& db, std::string_view sql, const Args&... args) {
+  return rows_or_skip(state,
+                      db.query_rows_cached(sql, [](const Statement& row) { return row.column_text(1); }, args...));
+}
+
 // The page through the readers: rows admitted by evidence or pin, shown confidence capped by disputes.
 void BM_OpenCommitmentsPage(benchmark::State& state) {
   Connection& db = world();
   const int64_t limit = state.range(0);
   measure(state, [&] {
     auto page = state::commitments_where_limit_admitted(db, kOpenFilter, 1, std::nullopt, limit);
-    if (!page) state.SkipWithError(page.error().to_string().c_str());
-    return page ? page->size() : 0;
+    return rows_or_skip(state, page);
   });
 }
 BENCHMARK(BM_OpenCommitmentsPage)->Arg(20)->Arg(200)->Arg(5'000)->Unit(benchmark::kMicrosecond);
@@ -222,8 +238,7 @@ void BM_OpenCommitmentsPageAdmitted(benchmark::State& state) {
   const int64_t limit = state.range(0);
   measure(state, [&] {
     auto page = state::commitments_where_limit_admitted(db, kOpenFilter, 1, admitted, limit);
-    if (!page) state.SkipWithError(page.error().to_string().c_str());
-    return page ? page->size() : 0;
+    return rows_or_skip(state, page);
   });
 }
 BENCHMARK(BM_OpenCommitmentsPageAdmitted)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
@@ -236,15 +251,77 @@ void BM_OpenCommitmentsPagePlainSql(benchmark::State& state) {
   Connection& db = world();
   const int64_t limit = state.range(0);
   measure(state, [&] {
-    auto rows = db.query_rows_cached(
+    return plain_rows(
+        state, db,
         "SELECT id, description, due_at, status, confidence, deferred_until, updated_at FROM commitments "
         "WHERE status IN ('open', 'overdue') AND aged_at IS NULL AND merged_into IS NULL "
         "ORDER BY (horizon IS 'same_day') DESC, last_evidence_at DESC, id DESC LIMIT CAST(?1 AS INTEGER)",
-        [](const Statement& row) { return row.column_text(1); }, limit);
-    if (!rows) state.SkipWithError(rows.error().to_string().c_str());
-    return rows ? rows->size() : 0;
+        limit);
   });
 }
 BENCHMARK(BM_OpenCommitmentsPagePlainSql)->Arg(20)->Arg(200)->Arg(5'000)->Unit(benchmark::kMicrosecond);
+
+// The whole world model as the export view reads it: every row with its shown
+// confidence, its distinct evidence events and, for people, the person fields.
+void BM_WholeExport(benchmark::State& state) {
+  Connection& db = world();
+  measure(state, [&] {
+    auto model = ombrix_memory::state_edit::export_all(db);
+    if (!model) state.SkipWithError(model.error().to_string().c_str());
+    return model ? model->people.size() + model->projects.size() + model->commitments.size() +
+                       model->open_loops.size()
+                 : 0;
+  });
+}
+BENCHMARK(BM_WholeExport)->Unit(benchmark::kMillisecond);
+
+// The baseline: each table's rows in export order and its links by plain
+// statements, with no shown confidence, person fields or joining of the two.
+void BM_WholeExportPlainSql(benchmark::State& state) {
+  Connection& db = world();
+  measure(state, [&] {
+    size_t rows = 0;
+    for (const char* sql : {
+             "SELECT id, display_name, relationship_summary, confidence, last_evidence_at FROM people "
+             "WHERE COALESCE(person_class, '') <> 'self' ORDER BY display_name COLLATE NOCASE, id",
+             "SELECT id, name, summary, status, confidence, last_evidence_at FROM projects "
+             "ORDER BY name COLLATE NOCASE, id",
+             "SELECT id, description, status, due_at, confidence FROM commitments ORDER BY due_at IS NULL, due_at, id",
+             "SELECT id, description, kind, status, confidence FROM open_loops ORDER BY opened_at, id",
+         }) {
+      rows += plain_rows(state, db, sql);
+    }
+    plain_rows(state, db,
+               "SELECT event_id, state_table FROM state_provenance ORDER BY state_table, state_id, event_id");
+    return rows;
+  });
+}
+BENCHMARK(BM_WholeExportPlainSql)->Unit(benchmark::kMillisecond);
+
+// A page of the desktop's list: people from the middle of the table.
+void BM_ExportPeoplePage(benchmark::State& state) {
+  Connection& db = world();
+  const int64_t limit = state.range(0);
+  measure(state, [&] {
+    auto page = ombrix_memory::state_edit::export_page(db, state::StateTable::People, kPeople / 2, limit);
+    return rows_or_skip(state, page);
+  });
+}
+BENCHMARK(BM_ExportPeoplePage)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The baseline: the same people in the same order and window by one plain
+// statement, without the shown confidence, link count, links or person fields.
+void BM_ExportPeoplePagePlainSql(benchmark::State& state) {
+  Connection& db = world();
+  const int64_t limit = state.range(0);
+  measure(state, [&] {
+    return plain_rows(state, db,
+                      "SELECT id, display_name, relationship_summary, confidence, last_evidence_at FROM people "
+                      "WHERE COALESCE(person_class, '') <> 'self' ORDER BY display_name COLLATE NOCASE, id "
+                      "LIMIT CAST(?1 AS INTEGER) OFFSET CAST(?2 AS INTEGER)",
+                      limit, kPeople / 2);
+  });
+}
+BENCHMARK(BM_ExportPeoplePagePlainSql)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

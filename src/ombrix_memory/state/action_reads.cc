@@ -12,6 +12,7 @@
 #include "ombrix_memory/sqlite/collect_rows.h"
 #include "ombrix_memory/sqlite/row_columns.h"
 #include "ombrix_memory/state/evidence.h"
+#include "ombrix_memory/state/shown_confidence.h"
 
 namespace ombrix_memory::state {
 namespace {
@@ -25,31 +26,24 @@ constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
 constexpr SqlLiteral kById = "id = ?1";
 constexpr SqlLiteral kLive = "?1 = 1 AND aged_at IS NULL AND merged_into IS NULL";
 
-// ?1 the caller's parameter (inside its filter, {0}), ?2 the admitted ids, ?3 the limit. The caller's
+// ?1 the caller's parameter (inside its filter), ?2 the admitted ids, ?3 the limit. The caller's
 // filter is bracketed so it cannot widen the admission. The limit is an expression because SQLite
-// re-prepares a statement at every bind of a bare LIMIT parameter. A dispute caps the shown confidence only while
-// both of its commitments are still live and confident; the disputed ids are gathered once per read,
-// not looked for again for every row.
-constexpr std::string_view kCommitments =
-    "WITH live_disputes AS MATERIALIZED ("
-    "  SELECT d.earlier_id, d.later_id FROM state_disputes d "
-    "  JOIN commitments earlier ON earlier.id = d.earlier_id JOIN commitments later ON later.id = d.later_id "
-    "  WHERE d.status = 'open' AND d.state_table = 'commitments' "
-    "  AND earlier.confidence >= 0.5 AND earlier.aged_at IS NULL AND earlier.merged_into IS NULL "
-    "  AND earlier.status IN ('open', 'overdue') "
-    "  AND later.confidence >= 0.5 AND later.aged_at IS NULL AND later.merged_into IS NULL "
-    "  AND later.status IN ('open', 'overdue')) "
-    "SELECT commitments.id, commitments.description, commitments.due_at, commitments.status, "
-    "CASE WHEN commitments.user_pinned = 0 AND commitments.id IN ("
-    "  SELECT earlier_id FROM live_disputes UNION ALL SELECT later_id FROM live_disputes) "
-    "THEN min(commitments.confidence, 0.79) ELSE commitments.confidence END, "
-    "NULL, commitments.deferred_until, commitments.updated_at, commitments.user_pinned, commitments.wording_edited "
-    "FROM commitments "
-    "WHERE ({0}) AND (?2 IS NULL OR commitments.id IN (SELECT value FROM json_each(?2))) "
-    "ORDER BY {1} LIMIT CAST(?3 AS INTEGER)";
+// re-prepares a statement at every bind of a bare LIMIT parameter.
+std::string commitments_sql(SqlLiteral filter, SqlLiteral order) {
+  static const std::string kShownConfidence = dispute_cap_sql("commitments");
+  return fmt::format(
+      "WITH {} "
+      "SELECT commitments.id, commitments.description, commitments.due_at, commitments.status, {}, "
+      "NULL, commitments.deferred_until, commitments.updated_at, commitments.user_pinned, "
+      "commitments.wording_edited "
+      "FROM commitments "
+      "WHERE ({}) AND (?2 IS NULL OR commitments.id IN (SELECT value FROM json_each(?2))) "
+      "ORDER BY {} LIMIT CAST(?3 AS INTEGER)",
+      kLiveDisputes, kShownConfidence, filter.text(), order.text());
+}
 
-// As above, {1} being the caller's order. A scoped read (?2 set) never carries the counterparty's
-// address; an `emails` column that is not a JSON array reads as holding none.
+// As above, {0} being the caller's filter and {1} its order. A scoped read (?2 set) never carries
+// the counterparty's address; an `emails` column that is not a JSON array reads as holding none.
 constexpr std::string_view kOpenLoops =
     "SELECT open_loops.id, open_loops.kind, open_loops.description, open_loops.staleness_days, "
     "open_loops.status, open_loops.confidence, NULL, "
@@ -160,9 +154,8 @@ std::optional<Row> first_of(std::vector<Row> rows) {
 std::expected<std::vector<CommitmentRow>, SqliteError> commitments_where_limit_admitted(
     sqlite::Connection& connection, SqlLiteral filter, int64_t parameter, const std::optional<AdmittedIds>& admitted,
     int64_t limit) {
-  return admitted_rows<CommitmentRow>(connection, StateTable::Commitments,
-                                      fmt::format(kCommitments, filter.text(), kDisplayOrder.text()), parameter,
-                                      admitted, limit, read_commitment);
+  return admitted_rows<CommitmentRow>(connection, StateTable::Commitments, commitments_sql(filter, kDisplayOrder),
+                                      parameter, admitted, limit, read_commitment);
 }
 
 std::expected<std::vector<OpenLoopRow>, SqliteError> open_loops_where_limit_admitted(

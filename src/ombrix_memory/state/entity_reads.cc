@@ -10,6 +10,7 @@
 #include "ombrix_memory/entity_pages.h"
 #include "ombrix_memory/sqlite/row_columns.h"
 #include "ombrix_memory/state/evidence.h"
+#include "ombrix_memory/state/shown_confidence.h"
 
 namespace ombrix_memory::state {
 namespace {
@@ -32,11 +33,10 @@ EntityQueries entity_queries(StateTable table) {
   const std::string visible = entity_pages::visible_sql(project, "x");
   // The empty column stands where the evidence event goes; it is filled from the provenance reads.
   const std::string columns = fmt::format(
-      "SELECT x.id, {0}, CASE WHEN {1} THEN max(x.confidence, 0.85) ELSE x.confidence END, NULL, "
-      "x.last_evidence_at, "
+      "SELECT x.id, {0}, {1}, NULL, x.last_evidence_at, "
       "(SELECT count(*) FROM state_provenance sp WHERE sp.state_table = '{2}' AND sp.state_id = x.id) "
       "FROM {2} x",
-      project ? "x.name, x.status" : "x.display_name", visible, table.name());
+      project ? "x.name, x.status" : "x.display_name", visible_floor_sql(project, "x"), table.name());
   return {
       fmt::format("{} WHERE x.id = ?1", columns),
       fmt::format("{} WHERE (?3 IS NULL OR x.id IN (SELECT value FROM json_each(?3))) AND {} ORDER BY {} "
