@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "ombrix_memory/search/terms/normalize.h"
@@ -32,12 +36,31 @@ bool share(const std::set<std::string>& a, const std::set<std::string>& b) {
   return std::ranges::any_of(fewer, [&](const std::string& element) { return more.contains(element); });
 }
 
-// Every rule of `compatible` but those of the text, cheapest first.
-bool linked(const Row& a, const Row& b) {
-  return a.kind == b.kind && !a.excluded && !b.excluded && !(a.user_pinned && b.user_pinned) &&
+// What the rules of `compatible` read of a row's own columns, apart from its
+// kind: small, so the grouping keeps one for every row side by side and
+// turns most candidates away without touching the rows themselves.
+struct Columns {
+  bool excluded = false;
+  bool user_pinned = false;
+  int64_t created_at = 0;
+  std::optional<int64_t> counterparty_id;
+  std::optional<int64_t> project_id;
+  std::optional<int64_t> due_at;
+};
+
+Columns columns_of(const Row& row) {
+  return {row.excluded, row.user_pinned, row.created_at, row.counterparty_id, row.project_id, row.due_at};
+}
+
+bool columns_agree(const Columns& a, const Columns& b) {
+  return !a.excluded && !b.excluded && !(a.user_pinned && b.user_pinned) &&
          within_a_fortnight(a.created_at, b.created_at) && agree(a.counterparty_id, b.counterparty_id) &&
-         agree(a.project_id, b.project_id) && agree(a.due_at, b.due_at) && share(a.apps, b.apps) &&
-         share(a.titles, b.titles) && (a.threads.empty() || b.threads.empty() || a.threads == b.threads);
+         agree(a.project_id, b.project_id) && agree(a.due_at, b.due_at);
+}
+
+bool evidence_agrees(const Row& a, const Row& b) {
+  return share(a.apps, b.apps) && share(a.titles, b.titles) &&
+         (a.threads.empty() || b.threads.empty() || a.threads == b.threads);
 }
 
 // Rows are compared only with groups that can take them. A group is filed
@@ -58,6 +81,11 @@ bool linked(const Row& a, const Row& b) {
 class Grouping {
  public:
   explicit Grouping(std::vector<Row> rows) : rows_(std::move(rows)), shapes_(rows_.size()) {
+    std::unordered_map<std::string_view, uint32_t> kinds;
+    for (const Row& row : rows_) {
+      probes_.push_back({kinds.try_emplace(row.kind, static_cast<uint32_t>(kinds.size())).first->second,
+                         columns_of(row)});
+    }
     intern_words();
     for (size_t at = 0; at < rows_.size(); ++at) file_buckets(at);
   }
@@ -74,6 +102,11 @@ class Grouping {
   }
 
  private:
+  struct Probe {
+    uint32_t kind;  // numbered, the same number for the same text
+    Columns columns;
+  };
+
   struct Shape {
     bool takes_part = false;  // neither excluded nor without app evidence
     bool can_join = false;    // its text is long enough to join a group
@@ -136,24 +169,33 @@ class Grouping {
   }
 
   bool accepts(const std::vector<size_t>& group, size_t at) const {
+    const Probe& probe = probes_[at];
     return std::ranges::all_of(group, [&](size_t member) {
-      return linked(rows_[member], rows_[at]) && same_text(member, at);
+      return probes_[member].kind == probe.kind && columns_agree(probes_[member].columns, probe.columns) &&
+             evidence_agrees(rows_[member], rows_[at]) && same_text(member, at);
     });
+  }
+
+  // The groups filed under the row's buckets, ascending, each once. Each
+  // bucket lists its groups in founding order, so the lists merge.
+  std::vector<size_t> candidates(const Shape& shape) const {
+    std::vector<size_t> all;
+    std::vector<size_t> merged;
+    for (const std::string& bucket : shape.buckets) {
+      const auto filed = buckets_.find(bucket);
+      if (filed == buckets_.end()) continue;
+      merged.clear();
+      std::ranges::set_union(all, filed->second, std::back_inserter(merged));
+      std::swap(all, merged);
+    }
+    return all;
   }
 
   void place(size_t at) {
     const Shape& shape = shapes_[at];
     if (!shape.takes_part) return;
     if (shape.can_join) {
-      std::vector<size_t> candidates;
-      for (const std::string& bucket : shape.buckets) {
-        if (auto filed = buckets_.find(bucket); filed != buckets_.end()) {
-          candidates.insert(candidates.end(), filed->second.begin(), filed->second.end());
-        }
-      }
-      std::ranges::sort(candidates);
-      candidates.erase(std::ranges::unique(candidates).begin(), candidates.end());
-      for (size_t candidate : candidates) {
+      for (size_t candidate : candidates(shape)) {
         if (accepts(groups_[candidate], at)) {
           groups_[candidate].push_back(at);
           return;
@@ -165,6 +207,7 @@ class Grouping {
   }
 
   std::vector<Row> rows_;
+  std::vector<Probe> probes_;
   std::vector<Shape> shapes_;
   std::vector<uint32_t> texts_holding_;  // by word number: how many texts hold the word
   std::vector<std::vector<size_t>> groups_;
@@ -174,7 +217,7 @@ class Grouping {
 }  // namespace
 
 bool compatible(const Row& a, const Row& b) {
-  return linked(a, b) && char_count(b.text) >= 10 && similar(a.text, b.text);
+  return a.kind == b.kind && columns_agree(columns_of(a), columns_of(b)) && evidence_agrees(a, b) && char_count(b.text) >= 10 && similar(a.text, b.text);
 }
 
 std::vector<std::vector<int64_t>> group_rows(std::vector<Row> rows) { return Grouping(std::move(rows)).groups(); }

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ombrix_memory/state_collapse/text.h"
+#include "ombrix_memory/testing/page_grouping.h"
 
 namespace ombrix_memory::state_collapse {
 namespace {
@@ -132,41 +131,6 @@ TEST(GroupRowsTest, APairNeedsASpecificEarlierTextAndThreeRowsDoNot) {
               ElementsAre(ElementsAre(1, 2, 3)));
 }
 
-// The grouping as first described: a row is tried against every group filed
-// under one of its (kind, page) pairs by the group's founder.
-std::vector<std::vector<int64_t>> grouped_by_page_only(const std::vector<Row>& rows) {
-  std::vector<std::vector<size_t>> groups;
-  std::map<std::pair<std::string, std::string>, std::vector<size_t>> index;
-  for (size_t at = 0; at < rows.size(); ++at) {
-    const Row& r = rows[at];
-    if (r.excluded || r.apps.empty()) continue;
-    std::set<size_t> candidates;
-    for (const std::string& title : r.titles) {
-      for (size_t group : index[{r.kind, title}]) candidates.insert(group);
-    }
-    bool joined = false;
-    for (size_t group : candidates) {
-      bool all = true;
-      for (size_t member : groups[group]) all = all && compatible(rows[member], r);
-      if (all) {
-        groups[group].push_back(at);
-        joined = true;
-        break;
-      }
-    }
-    if (joined) continue;
-    for (const std::string& title : r.titles) index[{r.kind, title}].push_back(groups.size());
-    groups.push_back({at});
-  }
-  std::vector<std::vector<int64_t>> kept;
-  for (const std::vector<size_t>& group : groups) {
-    if (group.size() < 2 || (group.size() == 2 && !specific(rows[group[0]].text))) continue;
-    kept.emplace_back();
-    for (size_t member : group) kept.back().push_back(rows[member].id);
-  }
-  return kept;
-}
-
 // Texts from few words, many of them repeats, prefixes or one-word variants
 // of each other, so every rule of `similar` decides some pairs.
 TEST(GroupRowsTest, FilingGroupsByTextKeysFindsTheSameGroupsAsTryingEveryGroupOfThePage) {
@@ -205,7 +169,7 @@ TEST(GroupRowsTest, FilingGroupsByTextKeysFindsTheSameGroupsAsTryingEveryGroupOf
       r.created_at = static_cast<int64_t>(pick(30)) * 86'400'000;
       rows.push_back(std::move(r));
     }
-    const std::vector<std::vector<int64_t>> expected = grouped_by_page_only(rows);
+    const std::vector<std::vector<int64_t>> expected = testing::grouped_by_page_only(rows);
     groups_found += expected.size();
     ASSERT_EQ(group_rows(rows), expected) << "round " << round;
   }
