@@ -37,6 +37,13 @@ class ApplyCollapseGroupTest : public CollapseMemoryTest {
     return folded.value_or(0);
   }
 
+  // `n` commitments saying `description`, each standing on `event`.
+  std::vector<int64_t> repeats(std::string_view description, int64_t event, size_t n) {
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < n; ++i) ids.push_back(commitment(description, event));
+    return ids;
+  }
+
   // Every row of the table and every link, to show that nothing changed.
   std::vector<std::string> snapshot() {
     std::vector<std::string> rows = column_texts(
@@ -116,8 +123,7 @@ TEST_F(ApplyCollapseGroupTest, ThePinnedRowSurvivesThenTheRewordedThenTheMostCon
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run_batch(db_, "SAVEPOINT each_case");
-    const std::vector<int64_t> ids = {commitment(kContract, page), commitment(kContract, page),
-                                      commitment(kContract, page)};
+    const std::vector<int64_t> ids = repeats(kContract, page, 3);
     c.setup(ids);
     EXPECT_EQ(apply(StateTable::Commitments, ids), 2u);
     EXPECT_THAT(column_texts(db_, "SELECT id FROM commitments"), ElementsAre(std::to_string(ids[c.survivor])));
@@ -197,8 +203,7 @@ TEST_F(ApplyCollapseGroupTest, LeavesAGroupAloneOnceItNoLongerHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     run_batch(db_, "SAVEPOINT each_case");
-    const std::vector<int64_t> ids = {commitment(kContract, page), commitment(kContract, page),
-                                      commitment(kContract, page)};
+    const std::vector<int64_t> ids = repeats(kContract, page, 3);
     c.change(ids);
     const std::vector<std::string> before = snapshot();
     EXPECT_EQ(apply(StateTable::Commitments, c.asked(ids)), 0u);
@@ -206,9 +211,7 @@ TEST_F(ApplyCollapseGroupTest, LeavesAGroupAloneOnceItNoLongerHolds) {
     run_batch(db_, "ROLLBACK TO each_case; RELEASE each_case");
   }
 
-  const std::vector<int64_t> vague = {commitment("send the deck now", page), commitment("send the deck now", page),
-                                      commitment("send the deck now", page)};
-  EXPECT_EQ(apply(StateTable::Commitments, vague), 2u) << "three vague repeats still fold";
+  EXPECT_EQ(apply(StateTable::Commitments, repeats("send the deck now", page, 3)), 2u) << "three vague repeats still fold";
 }
 
 TEST_F(ApplyCollapseGroupTest, AFailureLeavesNoPartOfTheFold) {
@@ -240,10 +243,8 @@ TEST_F(ApplyCollapseGroupTest, AFailureLeavesNoPartOfTheFold) {
 TEST_F(ApplyCollapseGroupTest, CollapsingTouchesOnlyTheRowsInScope) {
   const int64_t docs = capture();
   const int64_t board = capture("Sprint board - Tracker", "com.example.tracker");
-  const std::vector<int64_t> contract = {commitment(kContract, docs), commitment(kContract, docs)};
-  const std::string review_text = "Review the sprint board with the design team";
-  const std::vector<int64_t> review = {commitment(review_text, board), commitment(review_text, board),
-                                       commitment(review_text, board)};
+  const std::vector<int64_t> contract = repeats(kContract, docs, 2);
+  const std::vector<int64_t> review = repeats("Review the sprint board with the design team", board, 3);
 
   const auto collapse = [&](Scope scope) {
     auto rows = CollapseRows::load(db_, StateTable::Commitments, scope);

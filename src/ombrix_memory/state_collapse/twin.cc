@@ -1,6 +1,7 @@
 #include "ombrix_memory/state_collapse/twin.h"
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "ombrix_base/try.h"
@@ -28,6 +29,12 @@ constexpr std::string_view kLoopCandidates =
     "AND EXISTS (SELECT 1 FROM state_provenance p JOIN event_log e ON e.id = p.event_id "
     "WHERE p.state_table = 'open_loops' AND p.state_id = s.id AND e.app_bundle_id = ?5) ORDER BY s.id";
 
+// A fortnight before `now`, or the earliest time there is.
+int64_t oldest_update(int64_t now) {
+  return now < std::numeric_limits<int64_t>::min() + kFortnightMs ? std::numeric_limits<int64_t>::min()
+                                                                   : now - kFortnightMs;
+}
+
 }  // namespace
 
 std::expected<std::optional<Twin>, SqliteError> find_twin(sqlite::Connection& connection, StateTable table,
@@ -45,7 +52,7 @@ std::expected<std::optional<Twin>, SqliteError> find_twin(sqlite::Connection& co
         sqlite::RowColumns columns(row);
         return columns.checked(Twin{.id = columns.integer(0), .description = columns.text(1)});
       },
-      kind, now - kFortnightMs, anchor[0], anchor[1], app_bundle_id));
+      kind, oldest_update(now), anchor[0], anchor[1], app_bundle_id));
   for (const Twin& candidate : candidates) {
     if (similar(folded, fold(candidate.description)) && accept(candidate.id)) return candidate;
   }
