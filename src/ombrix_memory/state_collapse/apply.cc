@@ -74,8 +74,8 @@ std::expected<void, SqliteError> fold_into(sqlite::Connection& connection, State
   OMBRIX_TRY(connection.execute_cached(kMoveEvidence, survivor.id, table.name(), folded.id));
   if (!survivor.user_pinned) {
     if (table == StateTable::Commitments) {
-      OMBRIX_TRY(connection.execute_cached(kFillCommitmentLinks, survivor.id, folded.counterparty_id,
-                                           folded.project_id, folded.due_at));
+      OMBRIX_TRY(connection.execute_cached(kFillCommitmentLinks, survivor.id, folded.counterparty_id, folded.project_id,
+                                           folded.due_at));
     } else {
       OMBRIX_TRY(connection.execute_cached(kFillLoopLinks, survivor.id, folded.counterparty_id, folded.project_id));
     }
@@ -87,7 +87,7 @@ std::expected<void, SqliteError> fold_into(sqlite::Connection& connection, State
 }  // namespace
 
 std::expected<uint64_t, SqliteError> apply_collapse_group(sqlite::Connection& connection, StateTable table,
-                                                         std::span<const int64_t> ids, int64_t now) {
+                                                          std::span<const int64_t> ids, int64_t now) {
   if (table != StateTable::Commitments && table != StateTable::OpenLoops) return 0;
   auto write = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Immediate));
   std::vector<Row> rows = OMBRIX_TRY(load_rows(connection, table, ids));
@@ -106,8 +106,8 @@ std::expected<uint64_t, SqliteError> apply_collapse_group(sqlite::Connection& co
     status = OMBRIX_TRY(connection.query_row_cached(
         kDueStatus, [](const sqlite::Statement& row) { return row.column_text(0); }, survivor.id, now));
   }
-  OMBRIX_TRY(connection.execute_cached(table == StateTable::Commitments ? kUpdateCommitment : kUpdateLoop,
-                                       survivor.id, status, created_at, now));
+  OMBRIX_TRY(connection.execute_cached(table == StateTable::Commitments ? kUpdateCommitment : kUpdateLoop, survivor.id,
+                                       status, created_at, now));
   OMBRIX_TRY(std::move(write).commit());
 
   for (const Row& row : rows) search_documents::project_source_after_write(connection, table.name(), row.id, now);

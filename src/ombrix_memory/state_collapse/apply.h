@@ -19,7 +19,7 @@ namespace ombrix_memory::state_collapse {
 // (unless pinned), the group's earliest creation time and its newest evidence
 // time, and the others are removed. Answers how many rows were folded away.
 std::expected<uint64_t, sqlite::SqliteError> apply_collapse_group(sqlite::Connection& connection,
-                                                                 state::StateTable table,
-                                                                 std::span<const int64_t> ids, int64_t now);
+                                                                  state::StateTable table, std::span<const int64_t> ids,
+                                                                  int64_t now);
 
 }  // namespace ombrix_memory::state_collapse

@@ -16,9 +16,9 @@ namespace {
 
 using state::StateTable;
 using testing::column_texts;
+using ::testing::ElementsAre;
 using testing::run;
 using testing::run_batch;
-using ::testing::ElementsAre;
 
 const std::string kContract = "Send the signed contract to the legal team";
 
@@ -109,7 +109,8 @@ TEST_F(ApplyCollapseGroupTest, ThePinnedRowSurvivesThenTheRewordedThenTheMostCon
     };
   };
   const Case cases[] = {
-      {"pinned", [&](const std::vector<int64_t>& ids) { confidences(0.9, 0.9, 0.1)(ids), pin("commitments", ids[2]); }, 2},
+      {"pinned", [&](const std::vector<int64_t>& ids) { confidences(0.9, 0.9, 0.1)(ids), pin("commitments", ids[2]); },
+       2},
       {"reworded",
        [&](const std::vector<int64_t>& ids) {
          confidences(0.9, 0.2, 0.9)(ids);
@@ -145,8 +146,8 @@ TEST_F(ApplyCollapseGroupTest, AnUnpinnedSurvivorTakesMissingLinksAndItsDueStatu
     const int64_t survivor = commitment(kContract, page, 1000, 0.9);
     const int64_t folded = commitment(kContract, page, 1000, 0.5);
     run(db_, "UPDATE commitments SET counterparty_id = ?2 WHERE id = ?1", survivor, alice);
-    run(db_, "UPDATE commitments SET counterparty_id = ?2, project_id = ?3, due_at = ?4 WHERE id = ?1", folded,
-        alice, atlas, c.due_at);
+    run(db_, "UPDATE commitments SET counterparty_id = ?2, project_id = ?3, due_at = ?4 WHERE id = ?1", folded, alice,
+        atlas, c.due_at);
     EXPECT_EQ(apply(StateTable::Commitments, {survivor, folded}, 5000), 1u);
     EXPECT_EQ(column(StateTable::Commitments, "counterparty_id", survivor), alice);
     EXPECT_EQ(column(StateTable::Commitments, "project_id", survivor), atlas);
@@ -167,8 +168,9 @@ TEST_F(ApplyCollapseGroupTest, APinnedSurvivorKeepsItsOwnLinksAndStatus) {
   run(db_, "UPDATE commitments SET counterparty_id = ?2, due_at = 9000 WHERE id = ?1", folded, alice);
 
   EXPECT_EQ(apply(StateTable::Commitments, {folded, pinned}, 5000), 1u);
-  EXPECT_THAT(column_texts(db_, "SELECT id || ' ' || status || ' ' || ifnull(counterparty_id, '-') || ' ' || "
-                                "ifnull(due_at, '-') || ' ' || created_at || ' ' || last_evidence_at FROM commitments"),
+  EXPECT_THAT(column_texts(db_,
+                           "SELECT id || ' ' || status || ' ' || ifnull(counterparty_id, '-') || ' ' || "
+                           "ifnull(due_at, '-') || ' ' || created_at || ' ' || last_evidence_at FROM commitments"),
               ElementsAre(std::to_string(pinned) + " overdue - - 1000 8000"));
   EXPECT_EQ(count("SELECT count(*) FROM state_provenance WHERE state_id = " + std::to_string(pinned)), 2);
 }
@@ -187,18 +189,34 @@ TEST_F(ApplyCollapseGroupTest, LeavesAGroupAloneOnceItNoLongerHolds) {
   };
   const Case cases[] = {
       {"one id", [](const auto&) {}, [](const auto& ids) { return std::vector<int64_t>{ids[0]}; }},
-      {"an id twice", [](const auto&) {}, [](const auto& ids) { return std::vector<int64_t>{ids[0], ids[0]}; }},
+      {"an id twice", [](const auto&) {},
+       [](const auto& ids) {
+         return std::vector<int64_t>{ids[0], ids[0]};
+       }},
       {"closed", update("status = 'done'")},
       {"aged", update("aged_at = 1")},
       {"merged", update("merged_into = 1")},
       {"tied to a horizon", update("horizon = 'short'")},
       {"reworded by someone else", update("description = 'book the room for the offsite in lisbon'")},
-      {"reviewed", [this](const auto& ids) { run(db_, "UPDATE state_provenance SET batch_reviewed = 1 WHERE state_id = ?1", ids[1]); }},
-      {"deleted", [this](const auto& ids) { run_batch(db_, "DELETE FROM state_provenance WHERE state_id = " + std::to_string(ids[1]) + "; DELETE FROM commitments WHERE id = " + std::to_string(ids[1])); }},
-      {"evidence from mail", [this](const auto& ids) { link("commitments", ids[1], capture("Inbox", "com.example.mail", "gmail")); }},
+      {"reviewed",
+       [this](const auto& ids) {
+         run(db_, "UPDATE state_provenance SET batch_reviewed = 1 WHERE state_id = ?1", ids[1]);
+       }},
+      {"deleted",
+       [this](const auto& ids) {
+         run_batch(db_, "DELETE FROM state_provenance WHERE state_id = " + std::to_string(ids[1]) +
+                            "; DELETE FROM commitments WHERE id = " + std::to_string(ids[1]));
+       }},
+      {"evidence from mail",
+       [this](const auto& ids) { link("commitments", ids[1], capture("Inbox", "com.example.mail", "gmail")); }},
       {"both pinned", [this](const auto& ids) { pin("commitments", ids[0]), pin("commitments", ids[1]); }},
-      {"a pair not specific", [this](const auto& ids) { run(db_, "UPDATE commitments SET description = 'send the deck now' WHERE id IN (?1, ?2)", ids[0], ids[1]); },
-       [](const auto& ids) { return std::vector<int64_t>{ids[0], ids[1]}; }},
+      {"a pair not specific",
+       [this](const auto& ids) {
+         run(db_, "UPDATE commitments SET description = 'send the deck now' WHERE id IN (?1, ?2)", ids[0], ids[1]);
+       },
+       [](const auto& ids) {
+         return std::vector<int64_t>{ids[0], ids[1]};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +229,8 @@ TEST_F(ApplyCollapseGroupTest, LeavesAGroupAloneOnceItNoLongerHolds) {
     run_batch(db_, "ROLLBACK TO each_case; RELEASE each_case");
   }
 
-  EXPECT_EQ(apply(StateTable::Commitments, repeats("send the deck now", page, 3)), 2u) << "three vague repeats still fold";
+  EXPECT_EQ(apply(StateTable::Commitments, repeats("send the deck now", page, 3)), 2u)
+      << "three vague repeats still fold";
 }
 
 TEST_F(ApplyCollapseGroupTest, AFailureLeavesNoPartOfTheFold) {

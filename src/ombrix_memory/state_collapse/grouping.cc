@@ -83,8 +83,8 @@ class Grouping {
   explicit Grouping(std::vector<Row> rows) : rows_(std::move(rows)), shapes_(rows_.size()) {
     std::unordered_map<std::string_view, uint32_t> kinds;
     for (const Row& row : rows_) {
-      probes_.push_back({kinds.try_emplace(row.kind, static_cast<uint32_t>(kinds.size())).first->second,
-                         columns_of(row)});
+      probes_.push_back(
+          {kinds.try_emplace(row.kind, static_cast<uint32_t>(kinds.size())).first->second, columns_of(row)});
     }
     intern_words();
     for (size_t at = 0; at < rows_.size(); ++at) file_buckets(at);
@@ -108,8 +108,8 @@ class Grouping {
   };
 
   struct Shape {
-    bool takes_part = false;  // neither excluded nor without app evidence
-    bool can_join = false;    // its text is long enough to join a group
+    bool takes_part = false;      // neither excluded nor without app evidence
+    bool can_join = false;        // its text is long enough to join a group
     std::vector<uint32_t> words;  // its distinct words, ascending by number
     std::vector<std::string> buckets;
   };
@@ -217,7 +217,8 @@ class Grouping {
 }  // namespace
 
 bool compatible(const Row& a, const Row& b) {
-  return a.kind == b.kind && columns_agree(columns_of(a), columns_of(b)) && evidence_agrees(a, b) && char_count(b.text) >= 10 && similar(a.text, b.text);
+  return a.kind == b.kind && columns_agree(columns_of(a), columns_of(b)) && evidence_agrees(a, b) &&
+         char_count(b.text) >= 10 && similar(a.text, b.text);
 }
 
 std::vector<std::vector<int64_t>> group_rows(std::vector<Row> rows) { return Grouping(std::move(rows)).groups(); }

@@ -54,7 +54,11 @@ TEST(CompatibleTest, NeedsOneKindPageAppAndTextWithinAFortnightAndNoConflictingL
       {"one shared app", [](Row& a, Row& b) { a.apps.insert("x"), b.apps.insert("y"); }, true},
       {"no shared page", [](Row&, Row& b) { b.titles = {"inbox"}; }, false},
       {"different threads", [](Row& a, Row& b) { a.threads = {"t1"}, b.threads = {"t2"}; }, false},
-      {"overlapping threads", [](Row& a, Row& b) { a.threads = {"t1", "t2"}, b.threads = {"t1"}; }, false},
+      {"overlapping threads",
+       [](Row& a, Row& b) {
+         a.threads = {"t1", "t2"}, b.threads = {"t1"};
+       },
+       false},
       {"same threads", [](Row& a, Row& b) { a.threads = b.threads = {"t1"}; }, true},
       {"one side threaded", [](Row& a, Row&) { a.threads = {"t1"}; }, true},
       {"other person", [](Row& a, Row& b) { a.counterparty_id = 1, b.counterparty_id = 2; }, false},
@@ -87,9 +91,9 @@ TEST(GroupRowsTest, GroupsRepeatsOnOnePageWithAppEvidence) {
   Row excluded = row(5);
   excluded.excluded = true;
   Row elsewhere = row(6, kContract, {"inbox"});
-  EXPECT_THAT(group_rows({row(1), row(2), row(3, "book the room for the offsite"), no_app, excluded, elsewhere,
-                          row(7)}),
-              ElementsAre(ElementsAre(1, 2, 7)));
+  EXPECT_THAT(
+      group_rows({row(1), row(2), row(3, "book the room for the offsite"), no_app, excluded, elsewhere, row(7)}),
+      ElementsAre(ElementsAre(1, 2, 7)));
 
   Row no_app_again = row(2);
   no_app_again.apps.clear();
@@ -134,8 +138,8 @@ TEST(GroupRowsTest, APairNeedsASpecificEarlierTextAndThreeRowsDoNot) {
 // Texts from few words, many of them repeats, prefixes or one-word variants
 // of each other, so every rule of `similar` decides some pairs.
 TEST(GroupRowsTest, FilingGroupsByTextKeysFindsTheSameGroupsAsTryingEveryGroupOfThePage) {
-  const std::vector<std::string> words = {"send", "the", "deck", "to", "alice", "before", "friday", "q3", "plan",
-                                          "review", "budget", "with", "bob", "and", "carol", "今週", "資料"};
+  const std::vector<std::string> words = {"send",   "the",    "deck", "to",  "alice", "before", "friday", "q3",  "plan",
+                                          "review", "budget", "with", "bob", "and",   "carol",  "今週",   "資料"};
   std::mt19937 random(20240601);
   const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
   size_t groups_found = 0;
@@ -150,10 +154,17 @@ TEST(GroupRowsTest, FilingGroupsByTextKeysFindsTheSameGroupsAsTryingEveryGroupOf
     for (int64_t id = 1; id <= 200; ++id) {
       std::string text = bases[pick(bases.size())];
       switch (pick(5)) {
-        case 0: text = text.substr(0, 10 + pick(text.size())); break;           // a start of it, maybe cut mid-word
-        case 1: text += " " + words[pick(words.size())]; break;                 // one word more
-        case 2: text.replace(text.find(' ') + 1, 0, words[pick(words.size())] + " "); break;
-        default: break;
+        case 0:
+          text = text.substr(0, 10 + pick(text.size()));
+          break;  // a start of it, maybe cut mid-word
+        case 1:
+          text += " " + words[pick(words.size())];
+          break;  // one word more
+        case 2:
+          text.replace(text.find(' ') + 1, 0, words[pick(words.size())] + " ");
+          break;
+        default:
+          break;
       }
       Row r = row(id, text, {});
       for (const char* title : {"page a", "page b", "page c"}) {

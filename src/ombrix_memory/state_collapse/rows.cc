@@ -58,10 +58,13 @@ std::optional<RowStatements> row_statements(StateTable table) {
   static const std::array<RowStatements, 2> kStatements = {of("commitments", "direction", "due_at"),
                                                            of("open_loops", "kind", "NULL")};
   switch (table) {
-    case StateTable::Commitments: return kStatements[0];
-    case StateTable::OpenLoops: return kStatements[1];
+    case StateTable::Commitments:
+      return kStatements[0];
+    case StateTable::OpenLoops:
+      return kStatements[1];
     case StateTable::People:
-    case StateTable::Projects: break;
+    case StateTable::Projects:
+      break;
   }
   return std::nullopt;
 }
@@ -107,8 +110,8 @@ bool is_screen_source(std::string_view source) {
   return source == "screen_text" || source == "screen_ocr" || source == "capture";
 }
 
-std::expected<void, SqliteError> add_evidence(sqlite::Connection& connection, StateTable table,
-                                              const std::string& ids, std::vector<Row>& rows) {
+std::expected<void, SqliteError> add_evidence(sqlite::Connection& connection, StateTable table, const std::string& ids,
+                                              std::vector<Row>& rows) {
   // Many links share a window, and its key needs a pass over the title's words.
   std::unordered_map<std::string, std::string> title_keys;
   auto statement = OMBRIX_TRY(connection.prepare_cached(kEvidence));
@@ -137,10 +140,10 @@ std::expected<void, SqliteError> add_evidence(sqlite::Connection& connection, St
   return {};
 }
 
-std::expected<void, SqliteError> exclude(sqlite::Connection& connection, std::string_view sql,
-                                         std::vector<Row>& rows, const auto&... args) {
-  const auto ids = OMBRIX_TRY(
-      connection.query_rows_cached(sql, [](const Statement& row) { return row.column_int64(0); }, args...));
+std::expected<void, SqliteError> exclude(sqlite::Connection& connection, std::string_view sql, std::vector<Row>& rows,
+                                         const auto&... args) {
+  const auto ids = OMBRIX_TRY(connection.query_rows_cached(
+      sql, [](const Statement& row) { return row.column_int64(0); }, args...));
   for (int64_t id : ids) {
     if (Row* row = find_row(rows, id)) row->excluded = true;
   }
@@ -149,13 +152,13 @@ std::expected<void, SqliteError> exclude(sqlite::Connection& connection, std::st
 
 }  // namespace
 
-std::expected<std::vector<Row>, SqliteError> load_rows(sqlite::Connection& connection, StateTable table,
-                                                       Scope scope) {
+std::expected<std::vector<Row>, SqliteError> load_rows(sqlite::Connection& connection, StateTable table, Scope scope) {
   const std::optional<RowStatements> statements = row_statements(table);
   if (!statements || (scope && scope->empty())) return std::vector<Row>();
   std::vector<Row> rows;
   if (scope) {
-    rows = OMBRIX_TRY(connection.query_rows_cached(statements->scoped, read_row, fmt::format("[{}]", fmt::join(*scope, ","))));
+    rows = OMBRIX_TRY(
+        connection.query_rows_cached(statements->scoped, read_row, fmt::format("[{}]", fmt::join(*scope, ","))));
   } else {
     rows = OMBRIX_TRY(connection.query_rows_cached(statements->all, read_row));
   }
@@ -169,7 +172,7 @@ std::expected<std::vector<Row>, SqliteError> load_rows(sqlite::Connection& conne
 }
 
 std::expected<CollapseRows, SqliteError> CollapseRows::load(sqlite::Connection& connection, StateTable table,
-                                                           Scope scope) {
+                                                            Scope scope) {
   if (scope && scope->empty()) return CollapseRows({});
   auto read = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred));
   std::vector<Row> rows = OMBRIX_TRY(load_rows(connection, table, scope));

@@ -50,8 +50,8 @@ class CollapseRows {
   // Reads the rows and their evidence inside one deferred scope, so they come
   // from one snapshot. An empty scope reads nothing. People and projects have
   // no rows to collapse.
-  static std::expected<CollapseRows, sqlite::SqliteError> load(sqlite::Connection& connection,
-                                                               state::StateTable table, Scope scope);
+  static std::expected<CollapseRows, sqlite::SqliteError> load(sqlite::Connection& connection, state::StateTable table,
+                                                               Scope scope);
 
   // The groups of repeats, each the ascending ids of two or more rows; groups
   // in the order of their lowest id.
@@ -65,7 +65,7 @@ class CollapseRows {
 
 // The rows as `CollapseRows::load` reads them, in whatever transaction the
 // caller holds.
-std::expected<std::vector<Row>, sqlite::SqliteError> load_rows(sqlite::Connection& connection,
-                                                               state::StateTable table, Scope scope);
+std::expected<std::vector<Row>, sqlite::SqliteError> load_rows(sqlite::Connection& connection, state::StateTable table,
+                                                               Scope scope);
 
 }  // namespace ombrix_memory::state_collapse

@@ -11,9 +11,9 @@ namespace ombrix_memory::state_collapse {
 namespace {
 
 using state::StateTable;
-using testing::run;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::run;
 
 class CollapseRowsTest : public CollapseMemoryTest {
  protected:
@@ -47,7 +47,8 @@ TEST_F(CollapseRowsTest, ReadsARowWithWhatItsEvidenceWasCapturedFrom) {
   const int64_t id = commitment("Send the Q3 plan -- to Alice!", page, 5000, 0.8);
   link("commitments", id, chat);
   link("commitments", id, bare);
-  run(db_, "UPDATE commitments SET counterparty_id = ?2, project_id = ?3, due_at = 9000, status = 'overdue' WHERE id = ?1",
+  run(db_,
+      "UPDATE commitments SET counterparty_id = ?2, project_id = ?3, due_at = 9000, status = 'overdue' WHERE id = ?1",
       id, alice, atlas);
   pin("commitments", id, true);
 

@@ -28,8 +28,7 @@ class CollapseMemoryTest : public testing::StateMemoryTest {
   }
 
   // A commitment of ours created at `created_at`, standing on `event`.
-  int64_t commitment(std::string_view description, int64_t event, int64_t created_at = 1000,
-                     double confidence = 0.7) {
+  int64_t commitment(std::string_view description, int64_t event, int64_t created_at = 1000, double confidence = 0.7) {
     const int64_t id = add_commitment(description, confidence);
     testing::run(db_, "UPDATE commitments SET created_at = ?2 WHERE id = ?1", id, created_at);
     link("commitments", id, event);

@@ -51,14 +51,14 @@ bool is_size(std::string_view segment) {
 }
 
 bool is_browser(std::string_view segment) {
-  static constexpr std::array<std::string_view, 8> kBrowsers = {
-      "arc", "brave", "opera", "chrome", "safari", "firefox", "google chrome", "microsoft edge"};
+  static constexpr std::array<std::string_view, 8> kBrowsers = {"arc",    "brave",   "opera",         "chrome",
+                                                                "safari", "firefox", "google chrome", "microsoft edge"};
   return std::ranges::find(kBrowsers, segment) != kBrowsers.end();
 }
 
 bool is_indicator(std::string_view segment) {
   static constexpr std::array<std::string_view, 7> kIndicators = {
-      "high memory usage", "memory usage",        "audio playing",        "part of group",
+      "high memory usage", "memory usage",        "audio playing",       "part of group",
       "camera recording",  "sharing your screen", "microphone recording"};
   return std::ranges::any_of(kIndicators, [&](std::string_view phrase) { return segment.starts_with(phrase); });
 }

@@ -33,12 +33,12 @@ TEST(SpecificTest, NeedsTwentyCharactersAndFourWordsOrJapanese) {
     bool specific;
   };
   const Case cases[] = {
-      {"abcd efgh ijkl mnop", false},                          // 19 characters, four words
-      {"abcde fghi jklm nopq", true},                          // 20 characters, three spaces
-      {"abcdefghij klmnopqrst", false},                        // long enough, two words
-      {"来週月曜日までに見積書を送付してください", true},      // 20 characters of Japanese
-      {"来週月曜までに見積書を送付してください", false},        // 19
-      {"プロジェクトのレビューをおねがいしますよね", true},  // kana alone, 21
+      {"abcd efgh ijkl mnop", false},                             // 19 characters, four words
+      {"abcde fghi jklm nopq", true},                             // 20 characters, three spaces
+      {"abcdefghij klmnopqrst", false},                           // long enough, two words
+      {"来週月曜日までに見積書を送付してください", true},         // 20 characters of Japanese
+      {"来週月曜までに見積書を送付してください", false},          // 19
+      {"プロジェクトのレビューをおねがいしますよね", true},       // kana alone, 21
       {"다음주월요일까지견적서를꼭보내주세요부탁합니다", false},  // Hangul is neither kana nor ideograph
       {"", false},
   };
@@ -60,7 +60,7 @@ TEST(SimilarTest, GivesTheSameAnswerEitherWayRound) {
       {"send the signed contract to t", "send the signed contract to the legal team before friday", false},
       {"call bob", "call bob now", false},
       {ten, "alpha bravo charlie delta echo foxtrot golf hotel india kilo", false},  // 9 of 11
-      {ten, "alpha bravo charlie delta echo foxtrot golf hotel juliet", true},      // 9 of 10
+      {ten, "alpha bravo charlie delta echo foxtrot golf hotel juliet", true},       // 9 of 10
       {"send alice the budget review today", "today send alice the budget review", true},
       // Texts that differ only in a date or an amount: the word rule weighs one word in many.
       {"pay the invoice on 2024 03 15", "pay the invoice on 2024 03 16", false},
@@ -116,7 +116,8 @@ TEST(PageTitleTest, KeepsThePageAndDropsBrowserSizesIndicatorsAndCounters) {
 TEST(AnchorsTest, AreTheStartsOfTheTwoLongestWords) {
   EXPECT_EQ(anchors("send the quarterly report to alice"), (std::array<std::string, 2>{"quarterl", "report"}));
   EXPECT_EQ(anchors("abc def ghi"), (std::array<std::string, 2>{"abc", "def"}));
-  EXPECT_EQ(anchors("来週月曜日までに見積書を送付"), (std::array<std::string, 2>{"来週月曜日までに", "来週月曜日までに"}));
+  EXPECT_EQ(anchors("来週月曜日までに見積書を送付"),
+            (std::array<std::string, 2>{"来週月曜日までに", "来週月曜日までに"}));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr std::string_view kLoopCandidates =
 // A fortnight before `now`, or the earliest time there is.
 int64_t oldest_update(int64_t now) {
   return now < std::numeric_limits<int64_t>::min() + kFortnightMs ? std::numeric_limits<int64_t>::min()
-                                                                   : now - kFortnightMs;
+                                                                  : now - kFortnightMs;
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ struct Twin {
 // projects.
 std::expected<std::optional<Twin>, sqlite::SqliteError> find_twin(sqlite::Connection& connection,
                                                                   state::StateTable table, std::string_view kind,
-                                                                  std::string_view text,
-                                                                  std::string_view app_bundle_id, int64_t now,
+                                                                  std::string_view text, std::string_view app_bundle_id,
+                                                                  int64_t now,
                                                                   ombrix_base::FunctionRef<bool(int64_t)> accept);
 
 }  // namespace ombrix_memory::state_collapse

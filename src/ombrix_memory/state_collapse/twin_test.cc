@@ -11,8 +11,8 @@ namespace ombrix_memory::state_collapse {
 namespace {
 
 using state::StateTable;
-using testing::run;
 using ::testing::ElementsAre;
+using testing::run;
 
 constexpr int64_t kFortnight = 1'209'600'000;
 constexpr int64_t kNow = 100 + kFortnight;  // the rows' updated_at is 100: just recent enough
