@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -50,7 +52,7 @@ struct RowStatements {
   std::string scoped;
 };
 
-std::optional<RowStatements> row_statements(StateTable table) {
+const RowStatements* row_statements(StateTable table) {
   const auto of = [](std::string_view name, std::string_view kind, std::string_view due) {
     return RowStatements{fmt::format(kActiveRows, name, kind, due, ""),
                          fmt::format(kActiveRows, name, kind, due, kInScope)};
@@ -59,14 +61,14 @@ std::optional<RowStatements> row_statements(StateTable table) {
                                                            of("open_loops", "kind", "NULL")};
   switch (table) {
     case StateTable::Commitments:
-      return kStatements[0];
+      return &kStatements[0];
     case StateTable::OpenLoops:
-      return kStatements[1];
+      return &kStatements[1];
     case StateTable::People:
     case StateTable::Projects:
       break;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 std::expected<Row, SqliteError> read_row(const Statement& statement) {
@@ -90,15 +92,7 @@ std::expected<Row, SqliteError> read_row(const Statement& statement) {
   });
 }
 
-std::string json_ids(const std::vector<Row>& rows) {
-  std::string json = "[";
-  for (const Row& row : rows) {
-    if (json.size() > 1) json.push_back(',');
-    json.append(std::to_string(row.id));
-  }
-  json.push_back(']');
-  return json;
-}
+std::string json_ids(std::span<const int64_t> ids) { return fmt::format("[{}]", fmt::join(ids, ",")); }
 
 // The row with `id`, if it was loaded; rows are in ascending id order.
 Row* find_row(std::vector<Row>& rows, int64_t id) {
@@ -153,18 +147,20 @@ std::expected<void, SqliteError> exclude(sqlite::Connection& connection, std::st
 }  // namespace
 
 std::expected<std::vector<Row>, SqliteError> load_rows(sqlite::Connection& connection, StateTable table, Scope scope) {
-  const std::optional<RowStatements> statements = row_statements(table);
-  if (!statements || (scope && scope->empty())) return std::vector<Row>();
+  const RowStatements* statements = row_statements(table);
+  if (statements == nullptr || (scope && scope->empty())) return std::vector<Row>();
   std::vector<Row> rows;
   if (scope) {
-    rows = OMBRIX_TRY(
-        connection.query_rows_cached(statements->scoped, read_row, fmt::format("[{}]", fmt::join(*scope, ","))));
+    rows = OMBRIX_TRY(connection.query_rows_cached(statements->scoped, read_row, json_ids(*scope)));
   } else {
     rows = OMBRIX_TRY(connection.query_rows_cached(statements->all, read_row));
   }
   if (rows.empty()) return rows;
 
-  const std::string ids = json_ids(rows);
+  std::vector<int64_t> loaded;
+  loaded.reserve(rows.size());
+  for (const Row& row : rows) loaded.push_back(row.id);
+  const std::string ids = json_ids(loaded);
   OMBRIX_TRY(add_evidence(connection, table, ids, rows));
   OMBRIX_TRY(exclude(connection, kSettledDisputes, rows, table.name(), ids));
   if (table == StateTable::OpenLoops) OMBRIX_TRY(exclude(connection, kTriagedLoops, rows, ids));
