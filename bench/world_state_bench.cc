@@ -6,6 +6,10 @@
 // (10k people, 2k projects, 50k commitments, 50k open loops, 100k events and
 // their provenance links) is built once and kept in the temporary folder
 // (ombrix-bench/).
+//
+// Also the collapse pass of repeated commitments and open loops over the same
+// world: every row's evidence is a capture of the one chat page or a mail, so
+// all rows that take part meet on a single page, the worst case for grouping.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,12 +27,15 @@
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/state/action_reads.h"
 #include "ombrix_memory/state_edit/export.h"
+#include "ombrix_memory/state_collapse/rows.h"
+#include "ombrix_memory/testing/page_grouping.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace state = ombrix_memory::state;
+namespace state_collapse = ombrix_memory::state_collapse;
 using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::Statement;
 
@@ -323,5 +330,45 @@ void BM_ExportPeoplePagePlainSql(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ExportPeoplePagePlainSql)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+// Collapse: the active rows of a table with their evidence, as one run reads them.
+void BM_CollapseLoad(benchmark::State& state) {
+  Connection& db = world();
+  const state::StateTable table = state.range(0) == 0 ? state::StateTable::Commitments : state::StateTable::OpenLoops;
+  measure(state, [&] {
+    auto rows = state_collapse::CollapseRows::load(db, table, std::nullopt);
+    if (!rows) state.SkipWithError(rows.error().to_string().c_str());
+    return rows ? rows->rows().size() : 0;
+  });
+}
+BENCHMARK(BM_CollapseLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The grouping of the loaded rows: through page and text keys, and against
+// every group of the row's page as first described. The rows are loaded once;
+// "rows" here counts the groups found.
+template <class Group>
+void measure_grouping(benchmark::State& state, Group&& group) {
+  Connection& db = world();
+  const state::StateTable table = state.range(0) == 0 ? state::StateTable::Commitments : state::StateTable::OpenLoops;
+  auto loaded = state_collapse::CollapseRows::load(db, table, std::nullopt);
+  if (!loaded) {
+    state.SkipWithError(loaded.error().to_string().c_str());
+    return;
+  }
+  measure(state, [&] { return group(loaded->rows()); });
+}
+
+void BM_CollapseGroups(benchmark::State& state) {
+  measure_grouping(state, [](const std::vector<state_collapse::Row>& rows) {
+    return state_collapse::CollapseRows(rows).groups().size();
+  });
+}
+BENCHMARK(BM_CollapseGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CollapseGroupsByPageOnly(benchmark::State& state) {
+  measure_grouping(state, [](const std::vector<state_collapse::Row>& rows) {
+    return ombrix_memory::testing::grouped_by_page_only(rows).size();
+  });
+}
+BENCHMARK(BM_CollapseGroupsByPageOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
