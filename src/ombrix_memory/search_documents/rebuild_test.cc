@@ -179,6 +179,18 @@ TEST_F(RebuildTest, ADocumentWhoseSourceIsGoneOrUnsupportedIsDeleted) {
   EXPECT_EQ(rebuild(bob), RebuildOutcome::Absent);
 }
 
+TEST_F(RebuildTest, ARowLinkedTwiceToOneEventIsStillProjected) {
+  // A document cites an event once; without folding the two links the build
+  // would fail on the provenance's unique index at every attempt, for good.
+  const int64_t deck = add_commitment("send the deck");
+  link("commitments", deck, said, std::nullopt, 0.5);
+  link("commitments", deck, said, "send the deck", 1.0);
+  const SourceRef source = SourceRef::of(SourceRef::Commitment, deck);
+  EXPECT_EQ(rebuild(source), RebuildOutcome::Projected);
+  EXPECT_EQ(document(source), "1|Commitment|send the deck\nopen|0.7|100|0|NULL|50000|50000|50000|" +
+                                  std::to_string(said) + ":1.0");
+}
+
 TEST_F(RebuildTest, AKindWithoutItsBuilderKeepsWhatItHasPending) {
   // A thread document an earlier projection wrote; the thread has changed since.
   run(db_,
