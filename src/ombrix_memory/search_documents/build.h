@@ -43,7 +43,6 @@ class BuildOutcome {
   BuildOutcome(NoBuilder no_builder) : value_(no_builder) {}              // NOLINT: likewise
 
   const Value& value() const { return value_; }
-  Value& value() { return value_; }
   // The document, for a Built outcome.
   const BuiltDocument* document() const {
     const Built* built = std::get_if<Built>(&value_);
