@@ -140,7 +140,8 @@ Connection& world() {
 const std::vector<SourceRef>& slice() {
   static const std::vector<SourceRef> sources = [] {
     std::vector<SourceRef> all;
-    for (SourceRef::Variant variant : {SourceRef::Person, SourceRef::Project, SourceRef::Commitment, SourceRef::OpenLoop}) {
+    for (SourceRef::Variant variant :
+         {SourceRef::Person, SourceRef::Project, SourceRef::Commitment, SourceRef::OpenLoop}) {
       for (int64_t id = 1; id <= kSlice; ++id) all.push_back(SourceRef::of(variant, id));
     }
     return all;

@@ -36,11 +36,11 @@ class BuildOutcome {
   struct NoBuilder {};
   using Value = std::variant<Built, Missing, Failed, NoBuilder>;
 
-  BuildOutcome(Value value) : value_(std::move(value)) {}                 // NOLINT: an outcome is its value
-  BuildOutcome(Built built) : value_(std::move(built)) {}                 // NOLINT: likewise
-  BuildOutcome(Missing missing) : value_(missing) {}                      // NOLINT: likewise
-  BuildOutcome(Failed failed) : value_(failed) {}                         // NOLINT: likewise
-  BuildOutcome(NoBuilder no_builder) : value_(no_builder) {}              // NOLINT: likewise
+  BuildOutcome(Value value) : value_(std::move(value)) {}     // NOLINT: an outcome is its value
+  BuildOutcome(Built built) : value_(std::move(built)) {}     // NOLINT: likewise
+  BuildOutcome(Missing missing) : value_(missing) {}          // NOLINT: likewise
+  BuildOutcome(Failed failed) : value_(failed) {}             // NOLINT: likewise
+  BuildOutcome(NoBuilder no_builder) : value_(no_builder) {}  // NOLINT: likewise
 
   const Value& value() const { return value_; }
   // The document, for a Built outcome.

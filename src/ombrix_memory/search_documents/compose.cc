@@ -1,9 +1,8 @@
 #include "ombrix_memory/search_documents/compose.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "ombrix_base/try.h"
 #include "ombrix_memory/sanitize.h"
@@ -16,9 +15,7 @@ namespace {
 
 bool blank(std::string_view text) { return ombrix_redact::unicode::trim_white_space(text).empty(); }
 
-int64_t saturating_next(int64_t value) {
-  return value == std::numeric_limits<int64_t>::max() ? value : value + 1;
-}
+int64_t saturating_next(int64_t value) { return value == std::numeric_limits<int64_t>::max() ? value : value + 1; }
 
 // Whether generated text reads as an instruction to a model; each one met is counted.
 bool drop_instruction(std::string_view text) {
@@ -29,7 +26,7 @@ bool drop_instruction(std::string_view text) {
 
 template <class Key>
 std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> events_where(sqlite::Connection& connection,
-                                                                         std::string_view sql, const Key& key) {
+                                                                          std::string_view sql, const Key& key) {
   return connection.query_rows_cached(
       sql,
       [](const sqlite::Statement& row) -> std::expected<EvidenceRef, sqlite::SqliteError> {
@@ -106,14 +103,15 @@ std::optional<std::vector<std::string>> generated_json_lines(std::string_view js
 
 std::expected<std::optional<std::vector<EvidenceRef>>, sqlite::SqliteError> state_evidence(
     sqlite::Connection& connection, state::StateTable table, int64_t id) {
-  const std::optional<std::vector<state::EvidencePair>> pairs = OMBRIX_TRY(
-      state::supported_provenance(connection, table, id, std::numeric_limits<size_t>::max()));
+  const std::optional<std::vector<state::EvidencePair>> pairs =
+      OMBRIX_TRY(state::supported_provenance(connection, table, id, std::numeric_limits<size_t>::max()));
   if (!pairs) return std::nullopt;
   // A document cites an event at most once; the pairs come in event order.
   std::vector<EvidenceRef> evidence;
   for (const state::EvidencePair& pair : *pairs) {
     if (!evidence.empty() && evidence.back().id() == pair.event_id) {
-      if (pair.weight > evidence.back().weight()) evidence.back() = EvidenceRef::of(EvidenceRef::Event, pair.event_id, pair.weight);
+      if (pair.weight > evidence.back().weight())
+        evidence.back() = EvidenceRef::of(EvidenceRef::Event, pair.event_id, pair.weight);
       continue;
     }
     evidence.push_back(EvidenceRef::of(EvidenceRef::Event, pair.event_id, pair.weight));
@@ -122,12 +120,12 @@ std::expected<std::optional<std::vector<EvidenceRef>>, sqlite::SqliteError> stat
 }
 
 std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> event_evidence_for(sqlite::Connection& connection,
-                                                                               ThreadKey thread) {
+                                                                                ThreadKey thread) {
   return events_where(connection, "SELECT id FROM event_log WHERE thread_key = ?1 ORDER BY ts, id", thread.key);
 }
 
 std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> event_evidence_for(sqlite::Connection& connection,
-                                                                               SessionId session) {
+                                                                                SessionId session) {
   return events_where(connection, "SELECT id FROM event_log WHERE session_id = ?1 ORDER BY ts, id", session.id);
 }
 

@@ -69,8 +69,8 @@ struct SessionId {
   int64_t id;
 };
 std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> event_evidence_for(sqlite::Connection& connection,
-                                                                               ThreadKey thread);
+                                                                                ThreadKey thread);
 std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> event_evidence_for(sqlite::Connection& connection,
-                                                                               SessionId session);
+                                                                                SessionId session);
 
 }  // namespace ombrix_memory::search_documents

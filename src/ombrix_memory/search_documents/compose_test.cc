@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_redact/instruction.h"
 #include "ombrix_memory/testing/state_rows.h"
+#include "ombrix_redact/instruction.h"
 
 namespace ombrix_memory::search_documents {
 namespace {
 
 using Lines = std::optional<std::vector<std::string>>;
-using testing::run;
 using state::StateTable;
+using testing::run;
 
 TEST(JoinNonemptyTest, KeepsNonBlankPartsAsTheyAreOneNewlineApart) {
   EXPECT_EQ(join_nonempty(std::vector<std::string>{"a", " ", "", "b "}), "a\nb ");

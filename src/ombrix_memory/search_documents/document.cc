@@ -56,7 +56,9 @@ EvidenceRef EvidenceRef::of(Target target, int64_t id, double weight) {
   return EvidenceRef(target, id, {}, weight);
 }
 
-EvidenceRef EvidenceRef::brief(std::string date, double weight) { return EvidenceRef(Brief, 0, std::move(date), weight); }
+EvidenceRef EvidenceRef::brief(std::string date, double weight) {
+  return EvidenceRef(Brief, 0, std::move(date), weight);
+}
 
 std::string_view evidence_kind_text(EvidenceRef::Target target) { return kEvidenceKinds[target]; }
 

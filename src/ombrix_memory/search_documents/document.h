@@ -34,16 +34,16 @@ class GenerationMeta {
   using Value = std::variant<Canonical, Extractive, Model>;
 
   GenerationMeta() : value_(Canonical{}) {}
-  GenerationMeta(Canonical canonical) : value_(canonical) {}            // NOLINT: a meta is its value
-  GenerationMeta(Extractive extractive) : value_(extractive) {}         // NOLINT: likewise
-  GenerationMeta(Model model) : value_(std::move(model)) {}             // NOLINT: likewise
+  GenerationMeta(Canonical canonical) : value_(canonical) {}     // NOLINT: a meta is its value
+  GenerationMeta(Extractive extractive) : value_(extractive) {}  // NOLINT: likewise
+  GenerationMeta(Model model) : value_(std::move(model)) {}      // NOLINT: likewise
 
   // From the stored columns: "canonical" without a model; "extractive"
   // without a model, with or without a time; "model" with a non-empty model
   // name and a time. Anything else is InvalidDocument "generation_metadata".
   static std::expected<GenerationMeta, SearchDocumentError> from_columns(std::string_view kind,
-                                                                        const std::optional<std::string>& model,
-                                                                        std::optional<int64_t> generated_at_ms);
+                                                                         const std::optional<std::string>& model,
+                                                                         std::optional<int64_t> generated_at_ms);
 
   const Value& value() const { return value_; }
   // The `generation_kind` column: "canonical", "extractive" or "model".

@@ -61,9 +61,12 @@ TEST(GenerationMetaTest, FromColumnsAcceptsOnlyConsistentColumns) {
 
 TEST(EvidenceRefTest, SortKeyOrdersKindsAndKeysAsBytes) {
   std::vector<EvidenceRef> evidence = {
-      EvidenceRef::of(EvidenceRef::TranscriptSegment, 1, 1.0), EvidenceRef::of(EvidenceRef::Event, 9, 1.0),
-      EvidenceRef::of(EvidenceRef::Event, 10, 1.0),            EvidenceRef::brief("2026-01-02", 0.5),
-      EvidenceRef::of(EvidenceRef::FeedbackEvent, 3, 1.0),     EvidenceRef::of(EvidenceRef::SessionNote, 2, 1.0),
+      EvidenceRef::of(EvidenceRef::TranscriptSegment, 1, 1.0),
+      EvidenceRef::of(EvidenceRef::Event, 9, 1.0),
+      EvidenceRef::of(EvidenceRef::Event, 10, 1.0),
+      EvidenceRef::brief("2026-01-02", 0.5),
+      EvidenceRef::of(EvidenceRef::FeedbackEvent, 3, 1.0),
+      EvidenceRef::of(EvidenceRef::SessionNote, 2, 1.0),
   };
   std::ranges::stable_sort(evidence, {}, evidence_sort_key);
   std::vector<std::string> order;

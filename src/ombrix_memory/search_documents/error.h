@@ -21,7 +21,7 @@ class SearchDocumentError {
   };
 
   SearchDocumentError(sqlite::SqliteError error) : value_(std::move(error)) {}  // NOLINT: errors propagate as they are
-  SearchDocumentError(InvalidDocument error) : value_(error) {}                  // NOLINT: likewise
+  SearchDocumentError(InvalidDocument error) : value_(error) {}                 // NOLINT: likewise
 
   static SearchDocumentError invalid(std::string_view word) { return InvalidDocument{word}; }
 

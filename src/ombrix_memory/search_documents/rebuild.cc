@@ -47,8 +47,8 @@ bool may_write(const std::optional<JournalRow>& journal, int64_t updated_at) {
   return false;
 }
 
-std::expected<RebuildOutcome, SearchDocumentError> write_built(sqlite::Connection& connection,
-                                                               const SourceRef& source, const BuiltDocument& document,
+std::expected<RebuildOutcome, SearchDocumentError> write_built(sqlite::Connection& connection, const SourceRef& source,
+                                                               const BuiltDocument& document,
                                                                const std::optional<JournalRow>& journal, int64_t now) {
   if (!may_write(journal, document.source_updated_at_ms)) return RebuildOutcome::Deferred;
   const bool unchanged = OMBRIX_TRY(logical_document_id(connection, document)).has_value();
@@ -83,10 +83,10 @@ std::expected<RebuildOutcome, SearchDocumentError> remove_missing(sqlite::Connec
 std::expected<RebuildOutcome, SearchDocumentError> record_failure(sqlite::Connection& connection,
                                                                   const SourceRef& source,
                                                                   std::string_view failure_class, int64_t now) {
-  OMBRIX_TRY(connection.execute_cached(
-      "UPDATE search_documents SET is_dirty = 1, dirty_at_ms = ?3, last_failure_class = ?4 "
-      "WHERE source_table = ?1 AND source_id = ?2",
-      source.source_table(), source.source_id(), now, failure_class));
+  OMBRIX_TRY(
+      connection.execute_cached("UPDATE search_documents SET is_dirty = 1, dirty_at_ms = ?3, last_failure_class = ?4 "
+                                "WHERE source_table = ?1 AND source_id = ?2",
+                                source.source_table(), source.source_id(), now, failure_class));
   return RebuildOutcome::failed(failure_class);
 }
 
@@ -108,7 +108,7 @@ std::expected<RebuildOutcome, SearchDocumentError> settle(sqlite::Connection& co
 }  // namespace
 
 std::expected<RebuildOutcome, SearchDocumentError> rebuild_source_in(sqlite::Connection& connection,
-                                                                    const SourceRef& source, int64_t now) {
+                                                                     const SourceRef& source, int64_t now) {
   auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Immediate));
   const std::optional<JournalRow> journal = OMBRIX_TRY(journal_row(connection, source));
   const BuildOutcome build = OMBRIX_TRY(build_source(connection, source));
@@ -123,24 +123,22 @@ RebuildOutcome project_source_after_write(sqlite::Connection& connection, const 
 }
 
 std::expected<int64_t, SearchDocumentError> delete_source(sqlite::Connection& connection, const SourceRef& source) {
-  return OMBRIX_TRY(connection.execute_cached(
-      "DELETE FROM search_documents WHERE source_table = ?1 AND source_id = ?2", source.source_table(),
-      source.source_id()));
+  return OMBRIX_TRY(connection.execute_cached("DELETE FROM search_documents WHERE source_table = ?1 AND source_id = ?2",
+                                              source.source_table(), source.source_id()));
 }
 
 std::expected<void, SearchDocumentError> clear_invalidation(sqlite::Connection& connection, const SourceRef& source) {
-  OMBRIX_TRY(connection.execute_cached(
-      "DELETE FROM search_document_invalidations WHERE source_table = ?1 AND source_id = ?2", source.source_table(),
-      source.source_id()));
+  OMBRIX_TRY(
+      connection.execute_cached("DELETE FROM search_document_invalidations WHERE source_table = ?1 AND source_id = ?2",
+                                source.source_table(), source.source_id()));
   return {};
 }
 
 std::expected<int64_t, SearchDocumentError> mark_dirty_for_source(sqlite::Connection& connection,
-                                                                 const SourceRef& source, int64_t now) {
+                                                                  const SourceRef& source, int64_t now) {
   const std::optional<int64_t> built_from = OMBRIX_TRY(connection.query_optional_row_cached(
       "SELECT source_updated_at_ms FROM search_documents WHERE source_table = ?1 AND source_id = ?2",
-      [](const sqlite::Statement& row) { return row.column_int64(0); }, source.source_table(),
-      source.source_id()));
+      [](const sqlite::Statement& row) { return row.column_int64(0); }, source.source_table(), source.source_id()));
   return OMBRIX_TRY(connection.execute_cached(
       "INSERT INTO search_document_invalidations (source_table, source_id, invalidation_kind, "
       "required_owner_updated_after_ms, invalidated_at_ms) VALUES (?1, ?2, 'source_changed', ?3, ?4) "

@@ -55,7 +55,7 @@ class RebuildOutcome {
 // withheld. A failed build marks the stored document dirty with its class. An
 // error undoes everything the rebuild wrote and is returned.
 std::expected<RebuildOutcome, SearchDocumentError> rebuild_source_in(sqlite::Connection& connection,
-                                                                    const SourceRef& source, int64_t now);
+                                                                     const SourceRef& source, int64_t now);
 
 // What a writer of a source row calls right after its write: the rebuild,
 // with any error reported as Failed "projection_write" and nothing written.
@@ -74,6 +74,6 @@ std::expected<void, SearchDocumentError> clear_invalidation(sqlite::Connection& 
 // row requiring the change time the document was built from (none without a
 // document), replacing any pending row. Answers the rows written.
 std::expected<int64_t, SearchDocumentError> mark_dirty_for_source(sqlite::Connection& connection,
-                                                                 const SourceRef& source, int64_t now);
+                                                                  const SourceRef& source, int64_t now);
 
 }  // namespace ombrix_memory::search_documents

@@ -187,8 +187,8 @@ TEST_F(RebuildTest, ARowLinkedTwiceToOneEventIsStillProjected) {
   link("commitments", deck, said, "send the deck", 1.0);
   const SourceRef source = SourceRef::of(SourceRef::Commitment, deck);
   EXPECT_EQ(rebuild(source), RebuildOutcome::Projected);
-  EXPECT_EQ(document(source), "1|Commitment|send the deck\nopen|0.7|100|0|NULL|50000|50000|50000|" +
-                                  std::to_string(said) + ":1.0");
+  EXPECT_EQ(document(source),
+            "1|Commitment|send the deck\nopen|0.7|100|0|NULL|50000|50000|50000|" + std::to_string(said) + ":1.0");
 }
 
 TEST_F(RebuildTest, AKindWithoutItsBuilderKeepsWhatItHasPending) {
@@ -242,9 +242,9 @@ TEST_F(RebuildTest, MarkingASourceDirtyJournalsTheTimeItsDocumentWasBuiltFrom) {
 class ProjectionWritersTest : public RebuildTest {};
 
 TEST_F(ProjectionWritersTest, EveryWriteOfAWorldModelRowReachesItsDocument) {
-  const auto inserted = state::insert_commitment_with_quote(
-      db_, {.description = "send the deck", .confidence = 0.6, .now = 1000}, std::vector<state::EvidencePair>{{said, 1.0}},
-      "send the deck");
+  const auto inserted =
+      state::insert_commitment_with_quote(db_, {.description = "send the deck", .confidence = 0.6, .now = 1000},
+                                          std::vector<state::EvidencePair>{{said, 1.0}}, "send the deck");
   ASSERT_TRUE(inserted) << inserted.error().to_string();
   const SourceRef deck = SourceRef::of(SourceRef::Commitment, *inserted);
   EXPECT_EQ(journal(deck), "none");
@@ -256,9 +256,9 @@ TEST_F(ProjectionWritersTest, EveryWriteOfAWorldModelRowReachesItsDocument) {
   const auto updated = state_edit::update_state(db_, StateTable::Commitments, deck.id(), patch, 2000);
   ASSERT_TRUE(updated && *updated && **updated);
   EXPECT_EQ(journal(deck), "none");
-  EXPECT_EQ(scalar_text(db_, "SELECT body || '|' || confidence FROM search_documents WHERE source_id = ?1",
-                        deck.source_id()),
-            "send the final deck\nopen|1.0");
+  EXPECT_EQ(
+      scalar_text(db_, "SELECT body || '|' || confidence FROM search_documents WHERE source_id = ?1", deck.source_id()),
+      "send the final deck\nopen|1.0");
 
   const auto created = state_edit::create_state(db_, {StateTable::OpenLoops, "call the bank"}, 3000);
   ASSERT_TRUE(created && *created && **created);
@@ -278,15 +278,16 @@ TEST_F(ProjectionWritersTest, EveryWriteOfAWorldModelRowReachesItsDocument) {
   EXPECT_EQ(rebuild(call), RebuildOutcome::Deleted);
 
   // A person or project insert only journals its row, for the reconcile pass.
-  const auto person = state::insert_with_quote(db_, StateTable::People, {said, 1.0}, "send the deck",
-                                               [](sqlite::Connection& c) -> std::expected<int64_t, sqlite::SqliteError> {
-                                                 auto done = c.execute(
-                                                     "INSERT INTO people (display_name, confidence, base_confidence, "
-                                                     "created_at, updated_at, last_evidence_at) "
-                                                     "VALUES ('Ann', 0.7, 0.7, 5, 5, 5)");
-                                                 if (!done) return std::unexpected(done.error());
-                                                 return c.last_insert_rowid();
-                                               });
+  const auto person =
+      state::insert_with_quote(db_, StateTable::People, {said, 1.0}, "send the deck",
+                               [](sqlite::Connection& c) -> std::expected<int64_t, sqlite::SqliteError> {
+                                 auto done = c.execute(
+                                     "INSERT INTO people (display_name, confidence, base_confidence, "
+                                     "created_at, updated_at, last_evidence_at) "
+                                     "VALUES ('Ann', 0.7, 0.7, 5, 5, 5)");
+                                 if (!done) return std::unexpected(done.error());
+                                 return c.last_insert_rowid();
+                               });
   ASSERT_TRUE(person) << person.error().to_string();
   const SourceRef ann = SourceRef::of(SourceRef::Person, *person);
   EXPECT_EQ(journal(ann), "source_changed 5") << "the quote moved the row's change time on";
@@ -312,8 +313,8 @@ TEST_F(ProjectionWritersTest, AProjectionThatFailsNeverUndoesTheWrite) {
   // Inside the caller's transaction, too, only the projection's own savepoint is undone.
   auto transaction = sqlite::Transaction::begin(db_);
   ASSERT_TRUE(transaction);
-  const auto inserted = state::insert_open_loop_with_quote(db_, {.description = "reply to Ann", .now = 3000},
-                                                           {said, 1.0}, std::nullopt);
+  const auto inserted =
+      state::insert_open_loop_with_quote(db_, {.description = "reply to Ann", .now = 3000}, {said, 1.0}, std::nullopt);
   ASSERT_TRUE(inserted) << inserted.error().to_string();
   ASSERT_TRUE(std::move(*transaction).commit());
   EXPECT_EQ(scalar_text(db_, "SELECT description FROM open_loops WHERE id = ?1", *inserted), "reply to Ann");

@@ -9,8 +9,8 @@ namespace ombrix_memory::search_documents {
 namespace {
 
 constexpr std::array<std::string_view, kSourceKinds> kKindTexts = {
-    "person",          "project",       "commitment",   "open_loop", "thread_summary", "session_summary",
-    "meeting_recap",   "meeting_note",  "brief",        "lesson",    "period_summary",
+    "person",        "project",      "commitment", "open_loop", "thread_summary", "session_summary",
+    "meeting_recap", "meeting_note", "brief",      "lesson",    "period_summary",
 };
 
 constexpr std::array<std::string_view, kSourceKinds> kSourceTables = {

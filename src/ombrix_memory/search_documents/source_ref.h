@@ -76,8 +76,7 @@ class SourceRef {
   // (else InvalidDocument "source_table"). A brief takes the id text as it
   // is; every other id must be a signed 64-bit decimal: an optional "+" or
   // "-", then ASCII digits only, in range (else InvalidDocument "source_id").
-  static std::expected<SourceRef, SearchDocumentError> parse(std::string_view source_table,
-                                                             std::string_view source_id);
+  static std::expected<SourceRef, SearchDocumentError> parse(std::string_view source_table, std::string_view source_id);
 
   Variant variant() const { return variant_; }
   // The row id; 0 for a brief.

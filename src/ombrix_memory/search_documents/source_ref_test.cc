@@ -19,8 +19,8 @@ class SourceRefParse : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(SourceRefParse, ReadsTheStoredPairExactly) {
   const ParseCase& c = GetParam();
   const auto parsed = SourceRef::parse(c.table, c.id);
-  const std::string got = parsed ? std::string(parsed->source_table()) + "/" + parsed->source_id()
-                                 : parsed.error().to_string();
+  const std::string got =
+      parsed ? std::string(parsed->source_table()) + "/" + parsed->source_id() : parsed.error().to_string();
   EXPECT_EQ(got, c.expected);
 }
 
@@ -48,11 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SourceRefTest, EachSourceYieldsTheKindOfItsOwnTable) {
   const std::string_view pairs[][2] = {
-      {"people", "person"},           {"projects", "project"},
-      {"commitments", "commitment"},  {"open_loops", "open_loop"},
-      {"threads", "thread_summary"},  {"sessions", "session_summary"},
-      {"meeting_recaps", "meeting_recap"}, {"session_notes", "meeting_note"},
-      {"briefs", "brief"},            {"lessons", "lesson"},
+      {"people", "person"},
+      {"projects", "project"},
+      {"commitments", "commitment"},
+      {"open_loops", "open_loop"},
+      {"threads", "thread_summary"},
+      {"sessions", "session_summary"},
+      {"meeting_recaps", "meeting_recap"},
+      {"session_notes", "meeting_note"},
+      {"briefs", "brief"},
+      {"lessons", "lesson"},
       {"period_summaries", "period_summary"},
   };
   for (const auto& [table, kind] : pairs) {

@@ -20,12 +20,12 @@ constexpr size_t kTargets = 7;
 // Per evidence target, in target order: its provenance column and the word a
 // stored row without it fails with.
 constexpr std::array<std::string_view, kTargets> kTargetColumns = {
-    "event_id", "session_id", "transcript_segment_id", "session_note_id", "meeting_recap_id", "brief_date",
-    "feedback_event_id",
+    "event_id",         "session_id", "transcript_segment_id", "session_note_id",
+    "meeting_recap_id", "brief_date", "feedback_event_id",
 };
 constexpr std::array<std::string_view, kTargets> kMissingTargetWords = {
-    "event_evidence",  "session_evidence", "transcript_evidence", "note_evidence",
-    "recap_evidence",  "brief_evidence",   "feedback_evidence",
+    "event_evidence", "session_evidence", "transcript_evidence", "note_evidence",
+    "recap_evidence", "brief_evidence",   "feedback_evidence",
 };
 
 constexpr std::string_view kUpsert =
@@ -198,8 +198,8 @@ std::expected<StoredDocument, SqliteError> stored_document(const sqlite::Stateme
 // served as it stands.
 bool same_columns(const StoredDocument& stored, const BuiltDocument& built) {
   const std::optional<std::string_view> model = built.generation.model_name();
-  const bool same_model = stored.generation_model.has_value() == model.has_value() &&
-                          (!model || *stored.generation_model == *model);
+  const bool same_model =
+      stored.generation_model.has_value() == model.has_value() && (!model || *stored.generation_model == *model);
   return !stored.is_dirty && !stored.last_failure_class && stored.kind == built.kind.text() &&
          stored.title == built.title && stored.body == built.body && stored.period_start_ms == built.period_start_ms &&
          stored.period_end_ms == built.period_end_ms && stored.confidence == built.confidence &&
@@ -217,7 +217,7 @@ std::vector<EvidenceRef> sorted_for_comparison(std::vector<EvidenceRef> evidence
 }  // namespace
 
 std::expected<std::vector<EvidenceRef>, SearchDocumentError> load_evidence(sqlite::Connection& connection,
-                                                                          int64_t document_id) {
+                                                                           int64_t document_id) {
   auto rows = OMBRIX_TRY(connection.prepare_cached(kLoadEvidence));
   OMBRIX_TRY(rows.bind_all(document_id));
   std::vector<EvidenceRef> evidence;
@@ -226,18 +226,19 @@ std::expected<std::vector<EvidenceRef>, SearchDocumentError> load_evidence(sqlit
 }
 
 std::expected<std::optional<int64_t>, SearchDocumentError> logical_document_id(sqlite::Connection& connection,
-                                                                              const BuiltDocument& document) {
+                                                                               const BuiltDocument& document) {
   if (blank_model_name(document.generation)) return std::unexpected(SearchDocumentError::invalid("generation_model"));
   const std::optional<StoredDocument> stored = OMBRIX_TRY(connection.query_optional_row_cached(
       kStoredDocument, stored_document, document.source.source_table(), document.source.source_id()));
   if (!stored || !same_columns(*stored, document)) return std::nullopt;
-  const std::vector<EvidenceRef> stored_evidence = sorted_for_comparison(OMBRIX_TRY(load_evidence(connection, stored->id)));
+  const std::vector<EvidenceRef> stored_evidence =
+      sorted_for_comparison(OMBRIX_TRY(load_evidence(connection, stored->id)));
   if (stored_evidence != sorted_for_comparison(document.evidence)) return std::nullopt;
   return stored->id;
 }
 
 std::expected<int64_t, SearchDocumentError> upsert_document_in(sqlite::Connection& connection,
-                                                              const BuiltDocument& document, int64_t now) {
+                                                               const BuiltDocument& document, int64_t now) {
   OMBRIX_TRY(validate(document));
   const GenerationMeta& generation = document.generation;
   const int64_t id = OMBRIX_TRY(connection.query_row_cached(

@@ -18,14 +18,14 @@ namespace ombrix_memory::search_documents {
 // with its kind's word ("event_evidence", "session_evidence", ...), an unknown
 // kind with "evidence_kind".
 std::expected<std::vector<EvidenceRef>, SearchDocumentError> load_evidence(sqlite::Connection& connection,
-                                                                          int64_t document_id);
+                                                                           int64_t document_id);
 
 // The id of the stored document of the built one's source when it holds
 // exactly what the build holds (every built column, the digest, the source's
 // change time and, in any order, the evidence) and is clean, with no failure
 // recorded; none otherwise. Writing it again would change nothing.
 std::expected<std::optional<int64_t>, SearchDocumentError> logical_document_id(sqlite::Connection& connection,
-                                                                              const BuiltDocument& document);
+                                                                               const BuiltDocument& document);
 
 // Checks the document, then writes it as its source's one document, clean
 // and projected at `now`, keeping the id and creation time of the one it
@@ -35,6 +35,6 @@ std::expected<std::optional<int64_t>, SearchDocumentError> logical_document_id(s
 // "evidence_weight". A failure after the row is written leaves the undoing to
 // the caller's transaction.
 std::expected<int64_t, SearchDocumentError> upsert_document_in(sqlite::Connection& connection,
-                                                              const BuiltDocument& document, int64_t now);
+                                                               const BuiltDocument& document, int64_t now);
 
 }  // namespace ombrix_memory::search_documents

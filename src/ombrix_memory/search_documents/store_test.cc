@@ -77,10 +77,24 @@ TEST_F(DocumentStoreTest, UpsertRefusesABrokenDocumentAndWritesNothing) {
   };
   const std::vector<Case> cases = {
       {"kind of another source", [](BuiltDocument& d) { d.kind = SearchDocumentKind::Project; }, "kind_source_pair"},
-      {"pair checked first", [](BuiltDocument& d) { d.kind = SearchDocumentKind::Lesson; d.title = d.body = ""; },
+      {"pair checked first",
+       [](BuiltDocument& d) {
+         d.kind = SearchDocumentKind::Lesson;
+         d.title = d.body = "";
+       },
        "kind_source_pair"},
-      {"both blank", [](BuiltDocument& d) { d.title = ""; d.body = " \n\u3000"; }, "empty_text"},
-      {"blank title only", [](BuiltDocument& d) { d.title = "   "; d.body = "a"; }, ""},
+      {"both blank",
+       [](BuiltDocument& d) {
+         d.title = "";
+         d.body = " \n\u3000";
+       },
+       "empty_text"},
+      {"blank title only",
+       [](BuiltDocument& d) {
+         d.title = "   ";
+         d.body = "a";
+       },
+       ""},
       {"confidence below", [](BuiltDocument& d) { d.confidence = -0.01; }, "confidence"},
       {"confidence above", [](BuiltDocument& d) { d.confidence = 1.01; }, "confidence"},
       {"confidence NaN", [nan](BuiltDocument& d) { d.confidence = nan; }, "confidence"},
@@ -88,9 +102,22 @@ TEST_F(DocumentStoreTest, UpsertRefusesABrokenDocumentAndWritesNothing) {
       {"confidence 1", [](BuiltDocument& d) { d.confidence = 1.0; }, ""},
       {"empty period", [](BuiltDocument& d) { d.period_start_ms = d.period_end_ms = 5; }, "period_bounds"},
       {"half a period", [](BuiltDocument& d) { d.period_start_ms = 5; }, "period_bounds"},
-      {"period", [](BuiltDocument& d) { d.period_start_ms = 5; d.period_end_ms = 6; }, ""},
-      {"blank model", [](BuiltDocument& d) { d.generation = GenerationMeta::Model{" ", 3}; }, "generation_model"},
-      {"model", [](BuiltDocument& d) { d.generation = GenerationMeta::Model{"m", 3}; }, ""},
+      {"period",
+       [](BuiltDocument& d) {
+         d.period_start_ms = 5;
+         d.period_end_ms = 6;
+       },
+       ""},
+      {"blank model",
+       [](BuiltDocument& d) {
+         d.generation = GenerationMeta::Model{" ", 3};
+       },
+       "generation_model"},
+      {"model",
+       [](BuiltDocument& d) {
+         d.generation = GenerationMeta::Model{"m", 3};
+       },
+       ""},
       {"weight 0", [this](BuiltDocument& d) { d.evidence = {EvidenceRef::of(EvidenceRef::Event, e1, 0.0)}; },
        "evidence_weight"},
       {"weight NaN", [&](BuiltDocument& d) { d.evidence = {EvidenceRef::of(EvidenceRef::Event, e1, nan)}; },
@@ -146,9 +173,9 @@ TEST_F(DocumentStoreTest, WholeWeightEventsReplaceOnlyTheLinksThatDiffer) {
   upsert(person_document({EvidenceRef::of(EvidenceRef::Event, e4, 1.0), EvidenceRef::of(EvidenceRef::Event, e1, 1.0),
                           EvidenceRef::of(EvidenceRef::Event, e2, 1.0)}),
          20);
-  EXPECT_EQ(links(), (std::vector<std::string>{"event:" + std::to_string(e1) + ":1.0",
-                                               "event:" + std::to_string(e2) + ":1.0",
-                                               "event:" + std::to_string(e4) + ":1.0"}));
+  EXPECT_EQ(links(),
+            (std::vector<std::string>{"event:" + std::to_string(e1) + ":1.0", "event:" + std::to_string(e2) + ":1.0",
+                                      "event:" + std::to_string(e4) + ":1.0"}));
   EXPECT_EQ(scalar_text(db_,
                         "SELECT group_concat(id) FROM (SELECT id FROM search_document_provenance "
                         "WHERE event_id IN (?1, ?2) ORDER BY id)",
@@ -163,8 +190,8 @@ TEST_F(DocumentStoreTest, WholeWeightEventsReplaceOnlyTheLinksThatDiffer) {
 TEST_F(DocumentStoreTest, OtherEvidenceIsWrittenAfreshInTheBuildersOrder) {
   const int64_t session = add_session();
   const int64_t id = upsert(person_document({EvidenceRef::of(EvidenceRef::Event, e1, 1.0)}), 10);
-  upsert(person_document({EvidenceRef::of(EvidenceRef::Session, session, 1.0),
-                          EvidenceRef::of(EvidenceRef::Event, e2, 0.5)}),
+  upsert(person_document(
+             {EvidenceRef::of(EvidenceRef::Session, session, 1.0), EvidenceRef::of(EvidenceRef::Event, e2, 0.5)}),
          20);
   EXPECT_EQ(links(), (std::vector<std::string>{"session:" + std::to_string(session) + ":1.0",
                                                "event:" + std::to_string(e2) + ":0.5"}));
@@ -177,7 +204,8 @@ TEST_F(DocumentStoreTest, OtherEvidenceIsWrittenAfreshInTheBuildersOrder) {
 
   // One event cited twice cannot be stored: the unique index refuses it.
   const auto twice = upsert_document_in(
-      db_, person_document({EvidenceRef::of(EvidenceRef::Event, e3, 0.5), EvidenceRef::of(EvidenceRef::Event, e3, 0.5)}),
+      db_,
+      person_document({EvidenceRef::of(EvidenceRef::Event, e3, 0.5), EvidenceRef::of(EvidenceRef::Event, e3, 0.5)}),
       30);
   ASSERT_FALSE(twice);
   ASSERT_NE(twice.error().sqlite(), nullptr);
@@ -189,8 +217,10 @@ TEST_F(DocumentStoreTest, EvidenceIsLoadedByKindThenNumericId) {
   for (int i = 0; i < 8; ++i) events.push_back(add_event("more"));  // ids up to at least 12
   const int64_t id = upsert(person_document({}), 10);
   for (int64_t event : {events.back(), e4, e1}) {
-    run(db_, "INSERT INTO search_document_provenance (document_id, evidence_kind, event_id, weight) "
-             "VALUES (?1, 'event', ?2, 0.25)", id, event);
+    run(db_,
+        "INSERT INTO search_document_provenance (document_id, evidence_kind, event_id, weight) "
+        "VALUES (?1, 'event', ?2, 0.25)",
+        id, event);
   }
   const auto loaded = load_evidence(db_, id);
   ASSERT_TRUE(loaded) << loaded.error().debug_string();
@@ -200,8 +230,8 @@ TEST_F(DocumentStoreTest, EvidenceIsLoadedByKindThenNumericId) {
 }
 
 TEST_F(DocumentStoreTest, OnlyACleanStoredCopyOfTheBuildIsLogicallyIdentical) {
-  const BuiltDocument document = person_document(
-      {EvidenceRef::of(EvidenceRef::Event, e2, 1.0), EvidenceRef::of(EvidenceRef::Event, e1, 0.5)});
+  const BuiltDocument document =
+      person_document({EvidenceRef::of(EvidenceRef::Event, e2, 1.0), EvidenceRef::of(EvidenceRef::Event, e1, 0.5)});
   EXPECT_EQ(identical(document), std::nullopt) << "nothing stored";
   const int64_t id = upsert(document, 10);
   EXPECT_EQ(identical(document), id);
