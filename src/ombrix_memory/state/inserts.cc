@@ -79,8 +79,8 @@ std::expected<int64_t, MemoryError> insert_commitment_with_quote(sqlite::Connect
                                 commitment.description, commitment.due_at, commitment_status_name(commitment.status),
                                 commitment.project_id, commitment.confidence, commitment.now));
       }));
-  search_documents::project_source_after_write(connection, StateTable{StateTable::Commitments}.name(), id,
-                                               commitment.now);
+  search_documents::project_source_after_write(
+      connection, search_documents::SourceRef::state(StateTable::Commitments, id), commitment.now);
   return id;
 }
 
@@ -96,7 +96,8 @@ std::expected<int64_t, MemoryError> insert_open_loop_with_quote(sqlite::Connecti
                                 loop_kind_name(open_loop.kind), open_loop.description, open_loop.counterparty_id,
                                 open_loop.project_id, open_loop.opened_at, open_loop.confidence, open_loop.now));
       }));
-  search_documents::project_source_after_write(connection, StateTable{StateTable::OpenLoops}.name(), id, open_loop.now);
+  search_documents::project_source_after_write(
+      connection, search_documents::SourceRef::state(StateTable::OpenLoops, id), open_loop.now);
   return id;
 }
 

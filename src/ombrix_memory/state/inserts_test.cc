@@ -90,7 +90,7 @@ TEST_F(InsertsTest, AFailedLinkUndoesTheRowAndItsLinksButNotTheCallersWork) {
   EXPECT_EQ(rows("state_provenance"), 0);
 }
 
-TEST_F(InsertsTest, AnOpenLoopOpensWithOneLinkAndIsJournalledForItsSearchDocument) {
+TEST_F(InsertsTest, AnOpenLoopOpensWithOneLinkAndItsSearchDocument) {
   const int64_t event = add_event("Cy: can you review my draft?", 1, "gmail", std::nullopt);
   const NewOpenLoop review{.kind = LoopKind::ReviewPending,
                            .description = "review Cy's draft",
@@ -106,12 +106,13 @@ TEST_F(InsertsTest, AnOpenLoopOpensWithOneLinkAndIsJournalledForItsSearchDocumen
                         "confidence || ' ' || base_confidence || ' ' || updated_at FROM open_loops WHERE id = ?1",
                         *id),
             "review_pending open 0 4000 0.55 0.55 5000");
-  // Until the projection builds the document, the journal holds it back for the reconcile pass.
-  EXPECT_EQ(scalar_int(db_,
-                       "SELECT count(*) FROM search_document_invalidations "
-                       "WHERE source_table = 'open_loops' AND source_id = CAST(?1 AS TEXT)",
-                       *id),
-            1);
+  // The insert projects the loop at once, so nothing is left pending for the reconcile pass.
+  EXPECT_EQ(scalar_text(db_,
+                        "SELECT title || '|' || body || '|' || source_updated_at_ms FROM search_documents "
+                        "WHERE source_table = 'open_loops' AND source_id = CAST(?1 AS TEXT)",
+                        *id),
+            "Open loop|review Cy's draft\nreview_pending\nopen|5000");
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM search_document_invalidations"), 0);
 
   const auto quoted = insert_open_loop_with_quote(db_, review, {event, 1.0}, "review my draft");
   ASSERT_TRUE(quoted);

@@ -110,7 +110,9 @@ std::expected<uint64_t, SqliteError> apply_collapse_group(sqlite::Connection& co
                                        status, created_at, now));
   OMBRIX_TRY(std::move(write).commit());
 
-  for (const Row& row : rows) search_documents::project_source_after_write(connection, table.name(), row.id, now);
+  for (const Row& row : rows) {
+    search_documents::project_source_after_write(connection, search_documents::SourceRef::state(table, row.id), now);
+  }
   return rows.size() - 1;
 }
 

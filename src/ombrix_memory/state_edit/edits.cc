@@ -197,7 +197,7 @@ std::expected<int64_t, SqliteError> run_update(sqlite::Connection& connection, S
 }
 
 void refresh_projection(sqlite::Connection& connection, StateTable table, int64_t id, int64_t now) {
-  search_documents::project_source_after_write(connection, table.name(), id, now);
+  search_documents::project_source_after_write(connection, search_documents::SourceRef::state(table, id), now);
 }
 
 }  // namespace
