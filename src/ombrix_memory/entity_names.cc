@@ -99,6 +99,16 @@ std::vector<std::string> parse_aliases(std::optional<std::string_view> column) {
   return aliases;
 }
 
+std::optional<std::string> stored_list(std::span<const std::string> names) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const std::string& name : names) list.push_back(name);
+  try {
+    return list.dump();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
 bool related(std::span<const std::string> keys, std::span<const std::string> other_keys) {
   for (const std::string& key : keys) {
     if (!key.empty() && std::ranges::find(other_keys, key) != other_keys.end()) return true;

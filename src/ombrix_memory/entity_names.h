@@ -18,6 +18,10 @@ namespace ombrix_memory::entity_names {
 // column never fails a read.
 std::vector<std::string> parse_aliases(std::optional<std::string_view> column);
 
+// The compact JSON array text of a name list, as the `aliases`, `emails` and
+// `handles` columns store it; none when a name is not valid UTF-8.
+std::optional<std::string> stored_list(std::span<const std::string> names);
+
 // Whether two entities, each given by the keys of its name and aliases, may be
 // the same: they share a non-empty key, or a word of a key of one equals or is
 // a prefix of a word of a key of the other ("nora" and "noravale"). Words
