@@ -37,13 +37,8 @@ bool long_enough(std::string_view word) {
 std::vector<std::string_view> words_of(std::span<const std::string> keys) {
   std::vector<std::string_view> words;
   for (std::string_view key : keys) {
-    size_t start = 0;
-    while (start <= key.size()) {
-      const size_t space = std::min(key.find(' ', start), key.size());
-      const std::string_view word = key.substr(start, space - start);
-      if (long_enough(word)) words.push_back(word);
-      start = space + 1;
-    }
+    const std::vector<std::string_view> of_key = related_words(key);
+    words.insert(words.end(), of_key.begin(), of_key.end());
   }
   return words;
 }
@@ -107,6 +102,18 @@ std::optional<std::string> stored_list(std::span<const std::string> names) {
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
   }
+}
+
+std::vector<std::string_view> related_words(std::string_view key) {
+  std::vector<std::string_view> words;
+  size_t start = 0;
+  while (start <= key.size()) {
+    const size_t space = std::min(key.find(' ', start), key.size());
+    const std::string_view word = key.substr(start, space - start);
+    if (long_enough(word)) words.push_back(word);
+    start = space + 1;
+  }
+  return words;
 }
 
 bool related(std::span<const std::string> keys, std::span<const std::string> other_keys) {

@@ -28,6 +28,9 @@ std::optional<std::string> stored_list(std::span<const std::string> names);
 // shorter than 3 characters (2 for words holding kana, CJK ideographs or Hangul
 // syllables) take no part.
 bool related(std::span<const std::string> keys, std::span<const std::string> other_keys);
+// The words of one key that `related` compares, in order: its parts between
+// single spaces that are long enough.
+std::vector<std::string_view> related_words(std::string_view key);
 
 // Whether `name` holds a letter and is written in one case ("acme", "ACME 2").
 bool flat_case(std::string_view name);
