@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "ombrix_base/try.h"
@@ -68,46 +69,60 @@ std::vector<std::vector<std::string_view>> words_of(std::span<const Row> rows) {
 // Finds, for one row, every row whose keys are related to its own, without
 // looking at the others: rows sharing a key, rows with a word that starts
 // with one of its words, and rows with a word that one of its words starts
-// with. Sorted (text, row) pairs make each look-up a binary search.
+// with. Each distinct key and word is held once with its rows (names repeat
+// a lot: given names, family names), and the distinct words are sorted, so
+// every look-up is a hash probe or a binary search.
 class RelatedIndex {
  public:
-  RelatedIndex(std::span<const Row> rows, std::span<const std::vector<std::string_view>> words,
-               bool unprotected_only) {
+  RelatedIndex(std::span<const Row> rows, std::span<const std::vector<std::string_view>> words) {
+    std::unordered_map<std::string_view, Holders> by_word;
     for (uint32_t i = 0; i < rows.size(); ++i) {
-      if (unprotected_only && rows[i].is_protected) continue;
-      for (const std::string& key : rows[i].keys) keys_.emplace_back(key, i);
-      for (std::string_view word : words[i]) words_.emplace_back(word, i);
+      for (const std::string& key : rows[i].keys) keys_[key].add(i, rows[i].is_protected);
+      for (std::string_view word : words[i]) by_word[word].add(i, rows[i].is_protected);
     }
-    std::ranges::sort(keys_);
-    std::ranges::sort(words_);
+    words_.assign(std::make_move_iterator(by_word.begin()), std::make_move_iterator(by_word.end()));
+    std::ranges::sort(words_, {}, &Word::first);
   }
 
-  // Calls `visit` with the index of every related row, possibly more than
-  // once and possibly with the row itself.
+  // Calls `visit` with the index of every related row (only the unprotected
+  // ones when `unprotected_only`), possibly more than once and possibly with
+  // the row itself.
   template <class Visit>
-  void for_each_related(const Row& row, std::span<const std::string_view> words, Visit&& visit) const {
-    for (const std::string& key : row.keys) visit_equal(keys_, key, visit);
+  void for_each_related(const Row& row, std::span<const std::string_view> words, bool unprotected_only,
+                        Visit&& visit) const {
+    const auto visit_all = [&](const Holders& holders) {
+      for (uint32_t other : unprotected_only ? holders.unprotected : holders.all) visit(other);
+    };
+    for (const std::string& key : row.keys) {
+      if (const auto found = keys_.find(key); found != keys_.end()) visit_all(found->second);
+    }
     for (std::string_view word : words) {
-      for (auto it = std::ranges::lower_bound(words_, word, {}, &Entry::first);
+      for (auto it = std::ranges::lower_bound(words_, word, {}, &Word::first);
            it != words_.end() && it->first.starts_with(word); ++it) {
-        visit(it->second);
+        visit_all(it->second);
       }
       // Every shorter start of the word; an indexed word is long enough by itself.
-      for (size_t length = 1; length < word.size(); ++length) visit_equal(words_, word.substr(0, length), visit);
+      for (size_t length = 1; length < word.size(); ++length) {
+        const std::string_view start = word.substr(0, length);
+        const auto it = std::ranges::lower_bound(words_, start, {}, &Word::first);
+        if (it != words_.end() && it->first == start) visit_all(it->second);
+      }
     }
   }
 
  private:
-  using Entry = std::pair<std::string_view, uint32_t>;
+  struct Holders {
+    std::vector<uint32_t> all;
+    std::vector<uint32_t> unprotected;
+    void add(uint32_t row, bool is_protected) {
+      all.push_back(row);
+      if (!is_protected) unprotected.push_back(row);
+    }
+  };
+  using Word = std::pair<std::string_view, Holders>;
 
-  template <class Visit>
-  static void visit_equal(const std::vector<Entry>& entries, std::string_view text, Visit& visit) {
-    const auto [first, last] = std::ranges::equal_range(entries, text, {}, &Entry::first);
-    for (auto it = first; it != last; ++it) visit(it->second);
-  }
-
-  std::vector<Entry> keys_;
-  std::vector<Entry> words_;
+  std::unordered_map<std::string_view, Holders> keys_;
+  std::vector<Word> words_;
 };
 
 Candidate candidate_of(StateTable table, const RankedCandidate& ranked) {
@@ -153,8 +168,7 @@ std::expected<std::vector<Candidate>, sqlite::SqliteError> candidates(sqlite::Co
   if (table != StateTable::People && table != StateTable::Projects) return std::vector<Candidate>();
   const std::vector<Row> rows = OMBRIX_TRY(load_rows(connection, table));
   const std::vector<std::vector<std::string_view>> words = words_of(rows);
-  const RelatedIndex every_row(rows, words, false);
-  const RelatedIndex unprotected_rows(rows, words, true);
+  const RelatedIndex index(rows, words);
 
   // A pair's recency is its more recently updated row's: walking the rows
   // from the most recently updated down, and pairing each only with rows
@@ -176,8 +190,7 @@ std::expected<std::vector<Candidate>, sqlite::SqliteError> candidates(sqlite::Co
     const Row& row = rows[order[rank]];
     if (heap.size() == kCandidateLimit && rank > 0 && row.updated_at != rows[order[rank - 1]].updated_at) break;
     // Two protected rows are never a pair: a protected row looks only among the others.
-    const RelatedIndex& index = row.is_protected ? unprotected_rows : every_row;
-    index.for_each_related(row, words[order[rank]], [&](uint32_t other) {
+    index.for_each_related(row, words[order[rank]], row.is_protected, [&](uint32_t other) {
       if (failure || position[other] <= rank || seen_by[other] == rank) return;
       seen_by[other] = rank;
       const Row& partner = rows[other];
