@@ -43,25 +43,13 @@ std::vector<std::string_view> words_of(std::span<const std::string> keys) {
   return words;
 }
 
-bool has_cjk(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    const unicode::Decoded c = unicode::decode_at(text, pos);
-    if (is_cjk(c.code_point)) return true;
-    pos += c.length;
-  }
-  return false;
+// Whether some character of `text` satisfies `holds`.
+template <class Predicate>
+bool any_character(std::string_view text, Predicate holds) {
+  return unicode::skip_while(text, 0, [&](char32_t c) { return !holds(c); }) < text.size();
 }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-bool has_control(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    const unicode::Decoded c = unicode::decode_at(text, pos);
-    if (is_control(c.code_point)) return true;
-    pos += c.length;
-  }
-  return false;
-}
 
 bool is_word_character(char32_t c) { return unicode::is_alphabetic(c) || unicode::is_numeric(c); }
 
@@ -147,11 +135,7 @@ bool better_case(std::string_view current, std::string_view candidate) {
 bool better_name(std::string_view current, std::string_view candidate) {
   const size_t words = unicode::split_white_space(candidate).size();
   if (words == 0 || words > 4) return false;
-  for (size_t pos = 0; pos < candidate.size();) {
-    const unicode::Decoded c = unicode::decode_at(candidate, pos);
-    if (rules_out_name(c.code_point)) return false;
-    pos += c.length;
-  }
+  if (any_character(candidate, rules_out_name)) return false;
   if (better_case(current, candidate)) return true;
   const std::string current_key = memory_identity::entity_name_key(current);
   const std::string candidate_key = memory_identity::entity_name_key(candidate);
@@ -175,7 +159,7 @@ std::vector<std::string> union_names(std::span<const std::string> names, std::st
   std::set<std::string> keys;
   for (const std::string& name : names) {
     const std::string_view trimmed = unicode::trim_white_space(name);
-    if (trimmed.empty() || trimmed.size() > kMaxBytes || has_control(trimmed)) continue;
+    if (trimmed.empty() || trimmed.size() > kMaxBytes || any_character(trimmed, is_control)) continue;
     std::string key = memory_identity::entity_name_key(trimmed);
     if (key.empty() || key == primary_key || !keys.insert(std::move(key)).second) continue;
     out.emplace_back(trimmed);
@@ -188,7 +172,7 @@ std::vector<std::pair<std::string_view, std::string_view>> word_contexts(std::st
                                                                          std::string_view needle) {
   std::vector<std::pair<std::string_view, std::string_view>> found;
   if (needle.empty()) return found;
-  const bool cjk = has_cjk(needle);
+  const bool cjk = any_character(needle, is_cjk);
   for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at)) {
     const size_t end = at + needle.size();
     const bool starts_word = at == 0 || !is_word_character(unicode::decode_before(text, at).code_point);

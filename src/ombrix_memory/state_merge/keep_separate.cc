@@ -20,10 +20,9 @@ std::optional<int64_t> id_member(const nlohmann::json& body, const char* name) {
 }  // namespace
 
 std::expected<KeepSeparateRequest, state_edit::Refusal> parse_keep_separate(std::string_view body) {
-  const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::unexpected(Refusal{"body is not JSON"});
-  const std::optional<state::StateTable> table = entity_table(parsed);
-  if (!table) return std::unexpected(Refusal{"table must be people or projects"});
+  nlohmann::json parsed;
+  auto table = parse_entity_request(body, parsed);
+  if (!table) return std::unexpected(std::move(table.error()));
   const std::optional<int64_t> id = id_member(parsed, "id");
   if (!id) return std::unexpected(Refusal{"id must be a positive integer"});
   const std::optional<int64_t> other_id = id_member(parsed, "other_id");

@@ -10,6 +10,7 @@
 #include "ombrix_memory/state_merge/candidates.h"
 #include "ombrix_memory/state_merge/merge.h"
 #include "ombrix_memory/state_split/blocks.h"
+#include "ombrix_memory/testing/parse_cases.h"
 #include "ombrix_memory/testing/state_rows.h"
 #include "ombrix_memory/testing/state_snapshot.h"
 
@@ -22,11 +23,7 @@ using testing::column_texts;
 using testing::scalar_int;
 
 TEST(ParseKeepSeparate, TheFirstFailingRuleDecides) {
-  struct Case {
-    std::string body;
-    std::variant<KeepSeparateRequest, std::string> parsed;
-  };
-  const Case cases[] = {
+  const testing::ParseCase<KeepSeparateRequest> cases[] = {
       {R"({"table": "projects", "id": 4, "other_id": 2, "why": "x"})", KeepSeparateRequest{StateTable::Projects, 4, 2}},
       {"{", "body is not JSON"},
       {R"({"table": "open-loops", "id": 4, "other_id": 2})", "table must be people or projects"},
@@ -37,17 +34,7 @@ TEST(ParseKeepSeparate, TheFirstFailingRuleDecides) {
       {R"({"table": "people", "id": 4, "other_id": 0})", "other_id must be a positive integer"},
       {R"({"table": "people", "id": 4, "other_id": 4})", "name two different records"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    const auto parsed = parse_keep_separate(c.body);
-    if (const auto* request = std::get_if<KeepSeparateRequest>(&c.parsed)) {
-      ASSERT_TRUE(parsed) << parsed.error().message;
-      EXPECT_EQ(*parsed, *request);
-    } else {
-      ASSERT_FALSE(parsed);
-      EXPECT_EQ(parsed.error().message, std::get<std::string>(c.parsed));
-    }
-  }
+  for (const auto& c : cases) testing::expect_parses(parse_keep_separate, c);
 }
 
 class KeepSeparateTest : public testing::StateMemoryTest {

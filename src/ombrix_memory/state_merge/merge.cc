@@ -20,10 +20,9 @@ constexpr size_t kMostRecords = 10;
 }  // namespace
 
 std::expected<MergeRequest, state_edit::Refusal> parse_merge(std::string_view body) {
-  const nlohmann::json parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::unexpected(Refusal{"body is not JSON"});
-  const std::optional<state::StateTable> table = entity_table(parsed);
-  if (!table) return std::unexpected(Refusal{"table must be people or projects"});
+  nlohmann::json parsed;
+  auto table = parse_entity_request(body, parsed);
+  if (!table) return std::unexpected(std::move(table.error()));
   const auto ids = parsed.find("ids");
   if (ids == parsed.end() || !ids->is_array()) return std::unexpected(Refusal{"ids must be a list"});
   std::optional<std::vector<int64_t>> distinct = distinct_positive_ids(*ids);

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "ombrix_memory/testing/parse_cases.h"
 #include "ombrix_memory/testing/state_rows.h"
 #include "ombrix_memory/testing/state_snapshot.h"
 
@@ -18,11 +19,7 @@ using testing::run;
 using testing::scalar_int;
 
 TEST(ParseMerge, TheFirstFailingRuleDecides) {
-  struct Case {
-    std::string body;
-    std::variant<MergeRequest, std::string> parsed;
-  };
-  const Case cases[] = {
+  const testing::ParseCase<MergeRequest> cases[] = {
       {R"({"table": "people", "ids": [7, 7, 3], "note": "ignored"})", MergeRequest{StateTable::People, {3, 7}}},
       {R"({"table": "projects", "ids": [9223372036854775807, 1]})",
        MergeRequest{StateTable::Projects, {1, 9223372036854775807}}},
@@ -47,17 +44,7 @@ TEST(ParseMerge, TheFirstFailingRuleDecides) {
       {R"({"table": "people", "ids": [1,2,3,4,5,6,7,8,9,10,10]})", MergeRequest{StateTable::People, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}},
       {R"({"table": "people", "ids": [1,2,3,4,5,6,7,8,9,10,11]})", "too many records for one merge"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    const auto parsed = parse_merge(c.body);
-    if (const auto* request = std::get_if<MergeRequest>(&c.parsed)) {
-      ASSERT_TRUE(parsed) << parsed.error().message;
-      EXPECT_EQ(*parsed, *request);
-    } else {
-      ASSERT_FALSE(parsed);
-      EXPECT_EQ(parsed.error().message, std::get<std::string>(c.parsed));
-    }
-  }
+  for (const auto& c : cases) testing::expect_parses(parse_merge, c);
 }
 
 class MergeTest : public testing::StateMemoryTest {

@@ -30,13 +30,18 @@ std::optional<std::vector<int64_t>> distinct_positive_ids(const nlohmann::json& 
   return ids;
 }
 
-std::optional<state::StateTable> entity_table(const nlohmann::json& body) {
-  if (!body.is_object()) return std::nullopt;
-  const auto table = body.find("table");
-  if (table == body.end() || !table->is_string()) return std::nullopt;
-  const std::optional<state::StateTable> parsed = state::StateTable::parse(table->get_ref<const std::string&>());
-  if (parsed != state::StateTable::People && parsed != state::StateTable::Projects) return std::nullopt;
-  return parsed;
+std::expected<state::StateTable, state_edit::Refusal> parse_entity_request(std::string_view body,
+                                                                          nlohmann::json& parsed) {
+  parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return std::unexpected(state_edit::Refusal{"body is not JSON"});
+  const auto table = parsed.is_object() ? parsed.find("table") : parsed.end();
+  const std::optional<state::StateTable> named =
+      table != parsed.end() && table->is_string() ? state::StateTable::parse(table->get_ref<const std::string&>())
+                                                  : std::nullopt;
+  if (named != state::StateTable::People && named != state::StateTable::Projects) {
+    return std::unexpected(state_edit::Refusal{"table must be people or projects"});
+  }
+  return *named;
 }
 
 }  // namespace ombrix_memory::state_merge

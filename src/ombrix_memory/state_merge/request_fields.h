@@ -3,10 +3,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "ombrix_memory/state/table.h"
+#include "ombrix_memory/state_edit/clean_text.h"
 
 namespace ombrix_memory::state_merge {
 
@@ -18,8 +21,10 @@ std::optional<int64_t> positive_id(const nlohmann::json& value);
 // not a record id.
 std::optional<std::vector<int64_t>> distinct_positive_ids(const nlohmann::json& array);
 
-// The table a merge or keep-separate request names in its "table" member:
-// people or projects; none for anything else, or when `body` is no object.
-std::optional<state::StateTable> entity_table(const nlohmann::json& body);
+// Parses a merge or keep-separate request into `parsed` and answers the
+// table its "table" member names: "body is not JSON" when it does not parse,
+// "table must be people or projects" when it is no object or names no such table.
+std::expected<state::StateTable, state_edit::Refusal> parse_entity_request(std::string_view body,
+                                                                          nlohmann::json& parsed);
 
 }  // namespace ombrix_memory::state_merge

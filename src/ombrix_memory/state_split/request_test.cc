@@ -5,17 +5,15 @@
 #include <string>
 #include <variant>
 
+#include "ombrix_memory/testing/parse_cases.h"
+
 namespace ombrix_memory::state_split {
 namespace {
 
 using state::StateTable;
 
 TEST(ParseSplitRequest, TheFirstFailingRuleDecides) {
-  struct Case {
-    std::string body;
-    std::variant<SplitRequest, std::string> parsed;
-  };
-  const Case cases[] = {
+  const testing::ParseCase<SplitRequest> cases[] = {
       {R"({"table": "people", "id": 3, "name": " Nora ", "event_ids": [9, 4, 9],
            "aliases": [" nora@x.example ", "NORA@x.example", "@nora"]})",
        SplitRequest{StateTable::People, 3, " Nora ", {4, 9}, {"nora@x.example", "@nora"}}},
@@ -43,17 +41,7 @@ TEST(ParseSplitRequest, TheFirstFailingRuleDecides) {
       {R"({"table": "projects", "id": 3, "name": "N", "event_ids": [1], "aliases": ["Ann"]})",
        "invalid field for table"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    const auto parsed = parse_request(c.body);
-    if (const auto* request = std::get_if<SplitRequest>(&c.parsed)) {
-      ASSERT_TRUE(parsed) << parsed.error().message;
-      EXPECT_EQ(*parsed, *request);
-    } else {
-      ASSERT_FALSE(parsed);
-      EXPECT_EQ(parsed.error().message, std::get<std::string>(c.parsed));
-    }
-  }
+  for (const auto& c : cases) testing::expect_parses(parse_request, c);
 }
 
 TEST(ParseSplitRequest, TakesAtMost5000DistinctEvents) {
