@@ -1,11 +1,12 @@
 // Reading the world model as the briefs, chat context and the servers do: a
 // page of open commitments through the admission rules (support recomputed
 // from the current events, the pin, the admitted-id set, the dispute cap),
-// against the same page read by plain SQL without them; and the whole
-// world-model export against plain reads of the same rows. The generated world
-// (10k people, 2k projects, 50k commitments, 50k open loops, 100k events and
-// their provenance links) is built once and kept in the temporary folder
-// (ombrix-bench/).
+// against the same page read by plain SQL without them; and the dashboard's
+// search for people to merge, against the plain read of the rows it compares;
+// the whole world-model export against plain reads of the same rows.
+// The generated world (10k people, 2k projects, 50k commitments, 50k open
+// loops, 100k events and their provenance links; a second one with 40k
+// people) is built once and kept in the temporary folder (ombrix-bench/).
 //
 // Also the collapse pass of repeated commitments and open loops over the same
 // world: every row's evidence is a capture of the one chat page or a mail, so
@@ -29,6 +30,8 @@
 #include "ombrix_memory/state_edit/export.h"
 #include "ombrix_memory/state_collapse/rows.h"
 #include "ombrix_memory/testing/page_grouping.h"
+
+#include "ombrix_memory/state_merge/candidates.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 
 namespace {
@@ -40,9 +43,10 @@ using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::Statement;
 
 // Bumped whenever the generated world changes, so a stale one is rebuilt.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 constexpr int64_t kPeople = 10'000;
+constexpr int64_t kLargePeople = 40'000;
 constexpr int64_t kProjects = 2'000;
 constexpr int64_t kCommitments = 50'000;
 constexpr int64_t kOpenLoops = 50'000;
@@ -52,6 +56,26 @@ constexpr int64_t kStart = 1'700'000'000'000;
 const char* kVerbs[] = {"send", "review", "book", "call", "draft", "pay", "share", "check", "finish", "ask"};
 const char* kObjects[] = {"the deck",    "the invoice", "the contract", "the room",   "the budget", "the notes",
                           "the roadmap", "the offer",   "the report",   "the slides", "the agenda", "the draft"};
+
+// People are named as in an address book: 60 given names (some the start of
+// another, Ann and Anna) by 80 family names, so namesakes and people sharing
+// a given or family name abound, as they do in a real memory.
+const char* kGivenNames[] = {
+    "Ann",    "Anna",   "Annie",  "Ben",    "Bo",     "Carla",  "Chen",   "Dana",   "Dan",    "Daniel",
+    "Eli",    "Elena",  "Emma",   "Farah",  "Finn",   "Gia",    "Hana",   "Hugo",   "Ines",   "Ivan",
+    "Jon",    "Jonas",  "Kai",    "Kim",    "Lea",    "Leon",   "Lin",    "Lina",   "Luca",   "Maya",
+    "Max",    "Mia",    "Nina",   "Noah",   "Nora",   "Omar",   "Ola",    "Paul",   "Paula",  "Quinn",
+    "Rosa",   "Rui",    "Sam",    "Sara",   "Sven",   "Tara",   "Tom",    "Tomas",  "Uma",    "Vera",
+    "Wen",    "Will",   "Xia",    "Yara",   "Yuki",   "Zoe",    "Aiko",   "Bruno",  "Cleo",   "Dev"};
+const char* kFamilyNames[] = {
+    "Abbott", "Bauer",  "Becker", "Brandt", "Castro", "Chang",  "Costa",  "Dahl",   "Diaz",   "Dubois",
+    "Eriksen", "Fischer", "Fong",  "Garcia", "Gupta",  "Haas",   "Hansen", "Horvat", "Ito",    "Jansen",
+    "Kato",   "Keller", "Khan",   "Kim",    "Klein",  "Kowal",  "Lang",   "Larsen", "Lee",    "Lopez",
+    "Meyer",  "Moreau", "Mori",   "Nagy",   "Novak",  "Nunez",  "Olsen",  "Ortiz",  "Park",   "Patel",
+    "Peters", "Quist",  "Rossi",  "Ruiz",   "Sato",   "Schmid", "Silva",  "Singh",  "Smith",  "Sousa",
+    "Stein",  "Suzuki", "Tanaka", "Torres", "Vale",   "Varga",  "Vogel",  "Wagner", "Walsh",  "Weber",
+    "Wolf",   "Wong",   "Yamada", "Yilmaz", "Young",  "Zhang",  "Ziegler", "Zimmer", "Alves",  "Berg",
+    "Cruz",   "Dutta",  "Engel",  "Falk",   "Gomez",  "Holm",   "Iqbal",  "Jovic",  "Kuhn",   "Lund"};
 
 void fail_on(bool ok, const char* what) {
   if (ok) return;
@@ -75,7 +99,7 @@ void must(Connection& db, const std::string& sql) {
 // the quote, a quarter none (written before quotes were kept); one link in
 // twenty quotes words its event no longer holds, so some rows are unsupported
 // and the readers must look past their first link.
-void generate_world(const fs::path& file) {
+void generate_world(const fs::path& file, int64_t people) {
   Connection db = ombrix_memory::testing::open_encrypted(file);
   fail_on(ombrix_memory::migrate_and_check(db).has_value(), "migration");
   const auto started = std::chrono::steady_clock::now();
@@ -93,19 +117,30 @@ void generate_world(const fs::path& file) {
     const bool mail = i % 4 == 0;
     insert(*event, "event", kStart + i * 30'000, mail ? "gmail" : "capture",
            mail ? std::optional<std::string>() : std::optional<std::string>("com.example.chat"),
-           "Person " + std::to_string(i % kPeople) + ": I will " + saying + ", thanks");
+           "Person " + std::to_string(i % people) + ": I will " + saying + ", thanks");
     sayings.push_back(std::move(saying));
   }
 
+  // One person in ten also goes by the given name alone, one in a hundred is
+  // pinned by the user, and rows arrive four at a time with one update time,
+  // as a consolidation pass writes them.
   auto person = db.prepare(
-      "INSERT INTO people (display_name, emails, confidence, base_confidence, created_at, updated_at, "
-      "last_evidence_at, mention_count, engagement, person_class) VALUES (?1, ?2, ?3, ?3, ?4, ?4, ?4, ?5, ?6, ?7)");
+      "INSERT INTO people (display_name, aliases, emails, confidence, base_confidence, created_at, updated_at, "
+      "last_evidence_at, mention_count, engagement, person_class, user_pinned) "
+      "VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?5, ?5, ?6, ?7, ?8, ?9)");
   fail_on(person.has_value(), "person insert");
-  for (int64_t i = 1; i <= kPeople; ++i) {
-    insert(*person, "person", "Person " + std::to_string(i), "[\"p" + std::to_string(i) + "@example.com\"]",
-           0.3 + 0.07 * (i % 10), kStart + i * 1'000, i % 7, static_cast<double>(i % 13),
-           i % 50 == 0 ? "public_figure" : "contact");
+  for (int64_t i = 1; i <= people; ++i) {
+    const std::string given = kGivenNames[(i * 7) % std::size(kGivenNames)];
+    const std::string family = kFamilyNames[(i * 13 / 7) % std::size(kFamilyNames)];
+    insert(*person, "person", given + " " + family,
+           i % 10 == 0 ? std::optional<std::string>("[\"" + given + "\"]") : std::nullopt,
+           "[\"p" + std::to_string(i) + "@example.com\"]", 0.3 + 0.07 * (i % 10), kStart + i / 4 * 4'000, i % 7,
+           static_cast<double>(i % 13), i % 50 == 0 ? "public_figure" : "contact", static_cast<int64_t>(i % 100 == 0));
   }
+  // The user kept one person in fifty apart from a namesake.
+  must(db,
+       "INSERT INTO state_merge_blocks (state_table, kept_id, split_id, created_at) "
+       "SELECT 'people', id, id + 600, 1 FROM people WHERE id % 50 = 0 AND id + 600 <= (SELECT max(id) FROM people)");
   auto project = db.prepare(
       "INSERT INTO projects (name, status, confidence, base_confidence, created_at, updated_at, last_evidence_at, "
       "mention_count) VALUES (?1, 'active', 0.7, 0.7, ?2, ?2, ?2, 3)");
@@ -128,7 +163,7 @@ void generate_world(const fs::path& file) {
     insert(*link, "link", table, row, event_id, 1.0, quote);
   };
   std::uniform_int_distribution<int64_t> any_event(1, kEvents);
-  for (int64_t i = 1; i <= kPeople; ++i) add_link("people", i, any_event(random));
+  for (int64_t i = 1; i <= people; ++i) add_link("people", i, any_event(random));
   for (int64_t i = 1; i <= kProjects; ++i) add_link("projects", i, any_event(random));
 
   // Three rows in four are open; the rest done, cancelled or retired (aged or
@@ -142,7 +177,7 @@ void generate_world(const fs::path& file) {
     const int64_t source = 1 + (i * 7'919) % kEvents;
     const int kind = static_cast<int>(i % 20);
     const char* status = kind < 15 ? "open" : kind < 17 ? "done" : kind < 18 ? "cancelled" : "overdue";
-    insert(*commitment, "commitment", i % 3 == 0 ? "theirs" : "mine", 1 + i % kPeople,
+    insert(*commitment, "commitment", i % 3 == 0 ? "theirs" : "mine", 1 + i % people,
            sayings[static_cast<size_t>(source - 1)], kStart + 86'400'000 * (i % 30), status, 1 + i % kProjects,
            0.4 + 0.01 * (i % 60), kStart + i * 2'000, static_cast<int64_t>(i % 100 == 0),
            i % 50 == 0 ? std::optional<std::string>("same_day") : std::nullopt,
@@ -159,7 +194,7 @@ void generate_world(const fs::path& file) {
   for (int64_t i = 1; i <= kOpenLoops; ++i) {
     const int64_t source = 1 + (i * 104'729) % kEvents;
     insert(*loop, "loop", i % 2 == 0 ? "reply_needed" : "waiting_on_them", sayings[static_cast<size_t>(source - 1)],
-           1 + i % kPeople, 1 + i % kProjects, kStart + i * 2'000, i % 4 == 0 ? "closed" : "open");
+           1 + i % people, 1 + i % kProjects, kStart + i * 2'000, i % 4 == 0 ? "closed" : "open");
     add_link("open_loops", i, source);
   }
   // Disputes between neighbouring commitments, so the shown confidence is capped here and there.
@@ -173,24 +208,29 @@ void generate_world(const fs::path& file) {
 
 // Built under another name and renamed once its connection has closed (and so
 // folded its write-ahead log into the file), so an interrupted build is never taken for a world.
-void build_world(const fs::path& path) {
+void build_world(const fs::path& path, int64_t people) {
   const fs::path partial = path.string() + ".partial";
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(partial.string() + suffix);
-  generate_world(partial);
+  generate_world(partial, people);
   fs::rename(partial, path);
 }
 
-Connection& world() {
-  // Left open at exit on purpose: SQLCipher's own exit handlers run before
-  // static destructors, and closing a connection after them crashes.
-  static Connection& open = [] -> Connection& {
-    const fs::path folder = fs::temp_directory_path() / "ombrix-bench";
-    fs::create_directories(folder);
-    const fs::path path = folder / ("world-state-v" + std::to_string(kGeneratorVersion) + ".db");
-    if (!fs::exists(path)) build_world(path);
-    return *new Connection(ombrix_memory::testing::open_encrypted(path));
-  }();
-  return open;
+// Left open at exit on purpose: SQLCipher's own exit handlers run before
+// static destructors, and closing a connection after them crashes.
+Connection& open_world(int64_t people) {
+  const fs::path folder = fs::temp_directory_path() / "ombrix-bench";
+  fs::create_directories(folder);
+  const std::string name = people == kPeople ? "world-state" : "world-state-" + std::to_string(people) + "-people";
+  const fs::path path = folder / (name + "-v" + std::to_string(kGeneratorVersion) + ".db");
+  if (!fs::exists(path)) build_world(path, people);
+  return *new Connection(ombrix_memory::testing::open_encrypted(path));
+}
+
+Connection& world(int64_t people = kPeople) {
+  static Connection& standard = open_world(kPeople);
+  if (people == kPeople) return standard;
+  static Connection& large = open_world(kLargePeople);
+  return large;
 }
 
 constexpr ombrix_memory::sqlite::SqlLiteral kOpenFilter =
@@ -370,5 +410,35 @@ void BM_CollapseGroupsByPageOnly(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CollapseGroupsByPageOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The dashboard's merge suggestions: every person read once, their name keys
+// indexed, pairs met from the most recently updated down until twenty are held.
+void BM_MergeCandidates(benchmark::State& state) {
+  Connection& db = world(state.range(0));
+  measure(state, [&] {
+    auto found = ombrix_memory::state_merge::candidates(db, state::StateTable::People);
+    if (!found) state.SkipWithError(found.error().to_string().c_str());
+    return found ? found->size() : 0;
+  });
+}
+BENCHMARK(BM_MergeCandidates)->Arg(kPeople)->Arg(kLargePeople)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same rows and columns (evidence counts included) read by
+// the search's own statement, with nothing done with them.
+void BM_MergeCandidateRowsPlainSql(benchmark::State& state) {
+  Connection& db = world(state.range(0));
+  measure(state, [&] {
+    auto rows = db.query_rows_cached(
+        "SELECT r.id, r.display_name, r.aliases, "
+        "(r.user_pinned != 0 OR r.user_edited_at IS NOT NULL OR r.wording_edited != 0), "
+        "r.updated_at, r.created_at, r.mention_count, "
+        "(SELECT count(*) FROM state_provenance s WHERE s.state_table = 'people' AND s.state_id = r.id) "
+        "FROM people r WHERE COALESCE(r.person_class, '') <> 'not_a_person' ORDER BY r.id",
+        [](const Statement& row) { return row.column_text(1); });
+    if (!rows) state.SkipWithError(rows.error().to_string().c_str());
+    return rows ? rows->size() : 0;
+  });
+}
+BENCHMARK(BM_MergeCandidateRowsPlainSql)->Arg(kPeople)->Arg(kLargePeople)->Unit(benchmark::kMillisecond);
 
 }  // namespace

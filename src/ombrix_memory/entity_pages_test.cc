@@ -99,5 +99,80 @@ TEST_F(EntityPagesTest, RanksPublicFiguresLastThenByEngagementMentionsAndRecency
             (std::vector<std::string>{"3", "4", "5", "2", "6", "1"}));
 }
 
+TEST_F(EntityPagesTest, RecountCountsOneMentionPerSourceAndClockHourAndMarksThePage) {
+  constexpr int64_t kHour = 3'600'000;
+  run_batch(db_,
+            "INSERT INTO people (id, display_name, confidence, created_at, updated_at, last_evidence_at, "
+            "mention_count) VALUES (1, 'Nora', 0.7, 1, 1, 1, 40);"
+            "INSERT INTO projects (id, name, status, confidence, created_at, updated_at, last_evidence_at) "
+            "VALUES (1, 'Atlas', 'active', 0.7, 1, 1, 1)");
+  const auto event = [&](int64_t ts, std::optional<std::string> app, std::string source) {
+    run(db_,
+        "INSERT INTO event_log (ts, source, kind, app_bundle_id, content, content_hash, last_seen_at, window_key) "
+        "VALUES (?1, ?2, 'window', ?3, 'Nora', '0000000000000000', ?1, '')",
+        ts, source, app);
+    run(db_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('people', 1, ?1)",
+        db_.last_insert_rowid());
+  };
+  event(10 * kHour + 1, "com.chat", "capture");
+  event(10 * kHour + 2, "com.chat", "capture");  // same application, same hour
+  event(10 * kHour + 3, "com.mail", "capture");  // another application
+  event(11 * kHour, "com.chat", "capture");      // the next hour
+  event(10 * kHour + 4, std::nullopt, "gmail");  // no application: its source counts
+  event(10 * kHour + 5, std::nullopt, "gmail");
+  ASSERT_TRUE(recount(db_, state::StateTable::People, 1));
+  EXPECT_EQ(scalar_int(db_, "SELECT mention_count FROM people WHERE id = 1"), 4);
+  EXPECT_EQ(scalar_int(db_, "SELECT page_dirty FROM people WHERE id = 1"), 1);
+  ASSERT_TRUE(recount(db_, state::StateTable::Projects, 1));
+  EXPECT_EQ(scalar_int(db_, "SELECT mention_count FROM projects WHERE id = 1"), 0) << "the person's links are not the project's";
+  EXPECT_TRUE(recount(db_, state::StateTable::Commitments, 1));
+}
+
+TEST(ProjectNameTests, FileNamesWorkItemsAndRepositoryPaths) {
+  struct Case {
+    std::string text;
+    bool file;
+    bool work_item;
+    std::optional<std::string> repository;
+  };
+  const Case cases[] = {
+      {"notes.MD", true, false, std::nullopt},
+      {".rs", false, false, std::nullopt},
+      {"a.b", false, false, std::nullopt},
+      {"my notes.md", false, false, std::nullopt},
+      {"PR #1234", false, true, std::nullopt},
+      {"pull request 12", false, true, std::nullopt},
+      {"Issue 7", false, true, std::nullopt},
+      {"#88", false, true, std::nullopt},
+      {"2024", false, true, std::nullopt},
+      {"prpr 12", false, true, std::nullopt},
+      {"pr", false, false, std::nullopt},
+      {"test", false, false, std::nullopt},
+      {"Fix:", false, true, std::nullopt},
+      {"feat: login", false, true, std::nullopt},
+      {"fix(ui): crash", false, true, std::nullopt},
+      {"feat!: api", false, true, std::nullopt},
+      {"chore/bump-deps", false, true, "bump-deps"},
+      {"chore/bump deps and more", false, false, std::nullopt},
+      {"src/lib/parser.rs", true, true, std::nullopt},
+      {"docs/guide.md", true, true, "guide.md"},
+      {"notes/plan", false, false, "plan"},
+      {" acme/data-pipe ", false, false, "data-pipe"},
+      {"octo/repo_", false, false, "repo"},
+      {"owner/repo/sub", false, false, std::nullopt},
+      {"/repo", false, false, std::nullopt},
+      {"owner/", false, false, std::nullopt},
+      {"a b/c", false, false, std::nullopt},
+      {"octo/___", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(source_filename(c.text), c.file);
+    EXPECT_EQ(project_work_item(c.text), c.work_item);
+    const std::optional<std::string_view> repository = repo_path_project(c.text);
+    EXPECT_EQ(repository ? std::optional<std::string>(*repository) : std::nullopt, c.repository);
+  }
+}
+
 }  // namespace
 }  // namespace ombrix_memory::entity_pages
