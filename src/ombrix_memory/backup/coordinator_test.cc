@@ -32,11 +32,6 @@ uint32_t mode_of(const fs::path& path) {
   return status.st_mode & 07777;
 }
 
-int64_t count_notes(const fs::path& snapshot, const DbKey& key) {
-  auto copy = ombrix_memory::testing::open_encrypted(snapshot, key);
-  return *copy.query_row("SELECT count(*) FROM notes", [](const sqlite::Statement& row) { return row.column_int64(0); });
-}
-
 std::string temporary_name(int64_t ts, const std::string& token) {
   return ".backup-" + std::to_string(ts) + "-" + token + ".tmp";
 }
@@ -53,7 +48,7 @@ TEST_F(CoordinatorTest, APublishedSnapshotIsAPrivateVerifiedCopy) {
   EXPECT_EQ(names(), std::set<std::string>{path.filename()});
   EXPECT_EQ(mode_of(path), 0600u);
   EXPECT_EQ(mode_of(backups_), 0700u);
-  EXPECT_EQ(count_notes(path, key_), 3);
+  EXPECT_EQ(count_notes(path), 3);
 
   // Writes after the copy are not in it; the next snapshot has them and, with
   // rotation, replaces the first.
@@ -63,7 +58,7 @@ TEST_F(CoordinatorTest, APublishedSnapshotIsAPrivateVerifiedCopy) {
   EXPECT_EQ(second->record.path.filename(), "backup-1800000000001-def456G2.db");
   EXPECT_EQ(second->generations, 1u);
   EXPECT_EQ(names(), std::set<std::string>{"backup-1800000000001-def456G2.db"});
-  EXPECT_EQ(count_notes(second->record.path, key_), 4);
+  EXPECT_EQ(count_notes(second->record.path), 4);
   EXPECT_EQ(coordinator_->list_verified_snapshots(key_), std::vector<BackupRecord>{second->record});
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -15,6 +16,7 @@
 #include "ombrix_base/testing/manual_clock.h"
 #include "ombrix_memory/backup/coordinator.h"
 #include "ombrix_memory/backup/test_filesystem.h"
+#include "ombrix_memory/connection_setup.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
@@ -61,6 +63,15 @@ class BackupTest : public ::testing::Test {
     auto pending = coordinator_->copy_prepared_to_closed(live_, std::move(*prepared));
     if (!pending) return std::unexpected(pending.error());
     return coordinator_->publish(key_, std::move(*pending), rotate);
+  }
+
+  // The rows of the notes table in a snapshot, read without changing it.
+  int64_t count_notes(const std::filesystem::path& snapshot) const {
+    auto copy = sqlite::Connection::open(snapshot, sqlite::kOpenReadOnly);
+    if (!copy || !apply_key(*copy, key_)) return -1;
+    auto count = copy->query_row("SELECT count(*) FROM notes",
+                                 [](const sqlite::Statement& row) { return row.column_int64(0); });
+    return count ? *count : -1;
   }
 
   // The names in the backups folder.
