@@ -25,8 +25,8 @@ constexpr uint32_t kSchemaVersion = static_cast<uint32_t>(std::ranges::max(embed
 
 bool valid_token(std::string_view token) {
   return !token.empty() && std::ranges::all_of(token, [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-         });
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
 }
 
 bool is_busy(const sqlite::SqliteError& error) {
@@ -74,8 +74,7 @@ int64_t BackupCoordinator::retention_ms() const { return shared_->retention_ms.l
 
 void BackupCoordinator::set_retention_ms(int64_t retention_ms) const { shared_->retention_ms.store(retention_ms); }
 
-std::expected<PreparedSnapshot, BackupError> BackupCoordinator::prepare_snapshot(const DbKey& key,
-                                                                                 int64_t timestamp_ms,
+std::expected<PreparedSnapshot, BackupError> BackupCoordinator::prepare_snapshot(const DbKey& key, int64_t timestamp_ms,
                                                                                  std::string_view token) const {
   if (!valid_token(token)) return std::unexpected(BackupError::Copy);
   BackupFilesystem& files = *shared_->fs;
@@ -138,8 +137,8 @@ std::expected<PendingSnapshot, BackupError> BackupCoordinator::copy_prepared_to_
     // The copied header still names the live memory's write-ahead log. Back in
     // rollback mode the snapshot is one self-contained file, and a read-only
     // verification leaves no log files beside it.
-    const auto mode = prepared.connection.query_row(
-        "PRAGMA journal_mode = DELETE", [](const sqlite::Statement& row) { return row.column_text(0); });
+    const auto mode = prepared.connection.query_row("PRAGMA journal_mode = DELETE",
+                                                    [](const sqlite::Statement& row) { return row.column_text(0); });
     if (!mode || *mode != "delete") return std::unexpected(BackupError::Copy);
     return {};
   }();
@@ -212,10 +211,11 @@ std::expected<PublishedSnapshot, BackupError> BackupCoordinator::publish_guarded
     shared_->unsynced.clear();
   }
 
-  const BackupRecord record{.path = published, .schema_version = verified->schema_version,
-                            .timestamp_ms = pending.timestamp_ms};
+  const BackupRecord record{
+      .path = published, .schema_version = verified->schema_version, .timestamp_ms = pending.timestamp_ms};
   auto records = scan_published();
-  if (!records) return PublishedSnapshot{.record = record, .generations = count_candidate_finals(), .rotation_pending = true};
+  if (!records)
+    return PublishedSnapshot{.record = record, .generations = count_candidate_finals(), .rotation_pending = true};
   if (!rotate) {
     return PublishedSnapshot{.record = record,
                              .generations = records->size(),
@@ -231,14 +231,14 @@ std::expected<PublishedSnapshot, BackupError> BackupCoordinator::publish_guarded
   });
   const int64_t cutoff = retention_cutoff(pending.timestamp_ms, retention_ms());
   const std::vector<fs::path> kept = protected_snapshots(*records, cutoff);
-  const size_t limit = 1 + static_cast<size_t>(std::ranges::count_if(kept, [&](const fs::path& p) { return p != published; }));
+  const size_t limit =
+      1 + static_cast<size_t>(std::ranges::count_if(kept, [&](const fs::path& p) { return p != published; }));
   const auto pending_rotation = [&](size_t left) {
     return PublishedSnapshot{.record = record, .generations = left, .rotation_pending = true};
   };
   while (records->size() > limit) {
-    auto victim = std::find_if(records->rbegin(), records->rend(), [&](const BackupRecord& r) {
-      return r.path != published && !contains(kept, r.path);
-    });
+    auto victim = std::find_if(records->rbegin(), records->rend(),
+                               [&](const BackupRecord& r) { return r.path != published && !contains(kept, r.path); });
     if (victim == records->rend()) break;
     if (!files.remove_file(victim->path)) return pending_rotation(records->size());
     remove_side_files(files, victim->path);
@@ -307,9 +307,9 @@ std::expected<void, BackupError> BackupCoordinator::set_aside_baseline_in(const 
   const size_t dash = name.key.find('-');
   if (dash == std::string::npos) return std::unexpected(BackupError::Publish);
   const std::string token = name.key.substr(dash + 1);
-  const std::string target =
-      (shared_->dir / ("backup-" + std::to_string(now_ms) + "-" + token + "RG" + std::to_string(name.generation) + ".db"))
-          .native();
+  const std::string target = (shared_->dir / ("backup-" + std::to_string(now_ms) + "-" + token + "RG" +
+                                              std::to_string(name.generation) + ".db"))
+                                 .native();
   // The journal files first and the main file last, so the main file never
   // stands under its new name without them.
   for (const std::string_view suffix : {"-wal", "-shm", "-journal", ""}) {
@@ -324,9 +324,9 @@ std::expected<void, BackupError> BackupCoordinator::set_aside_baseline_in(const 
   return {};
 }
 
-std::expected<PublishedSnapshot, BackupError> BackupCoordinator::snapshot(sqlite::Connection& source,
-                                                                          const DbKey& key, int64_t now_ms,
-                                                                          std::string_view token, bool rotate) const {
+std::expected<PublishedSnapshot, BackupError> BackupCoordinator::snapshot(sqlite::Connection& source, const DbKey& key,
+                                                                          int64_t now_ms, std::string_view token,
+                                                                          bool rotate) const {
   auto prepared = OMBRIX_TRY(prepare_snapshot(key, now_ms, token));
   auto pending = OMBRIX_TRY(copy_prepared_to_closed(source, std::move(prepared)));
   return publish(key, std::move(pending), rotate);
@@ -362,7 +362,8 @@ std::expected<std::vector<BackupRecord>, BackupError> BackupCoordinator::scan_pu
   std::vector<BackupRecord> records;
   for (const fs::path& entry : *entries) {
     const auto name = classify_entry(entry);
-    if (name && name->kind == EntryKind::Final) records.push_back({.path = entry, .schema_version = std::nullopt, .timestamp_ms = name->timestamp_ms});
+    if (name && name->kind == EntryKind::Final)
+      records.push_back({.path = entry, .schema_version = std::nullopt, .timestamp_ms = name->timestamp_ms});
   }
   return records;
 }

@@ -42,8 +42,8 @@ struct PendingSnapshot {
 };
 
 struct PublishedSnapshot {
-  BackupRecord record;  // with the schema version verification found
-  uint64_t generations = 0;  // published snapshots in the folder afterwards
+  BackupRecord record;            // with the schema version verification found
+  uint64_t generations = 0;       // published snapshots in the folder afterwards
   bool rotation_pending = false;  // snapshots rotation should have removed are still there
 };
 
@@ -129,9 +129,9 @@ class BackupCoordinator {
   // A copy kept as the baseline before migrating to `target`; an existing
   // verified baseline for the same target is reused instead.
   std::expected<PublishedSnapshot, BackupError> create_pre_migration_snapshot(sqlite::Connection& source,
-                                                                             const DbKey& key, int64_t now_ms,
-                                                                             std::string_view token,
-                                                                             uint32_t target) const;
+                                                                              const DbKey& key, int64_t now_ms,
+                                                                              std::string_view token,
+                                                                              uint32_t target) const;
   // Looks for a pre-upgrade copy for `target` to reuse; one that fails
   // verification conclusively is set aside under an "RG" name.
   std::expected<ExistingPreMigration, BackupError> existing_pre_migration(const DbKey& key, uint32_t target,
@@ -174,8 +174,8 @@ class BackupCoordinator {
   std::expected<void, BackupError> set_aside_baseline_in(const std::filesystem::path& path, const EntryName& name,
                                                          int64_t now_ms) const;
   std::expected<PruneReport, BackupError> prune_expired_with_guard(const DbKey& key, int64_t now_ms) const;
-  std::expected<PublishedSnapshot, BackupError> snapshot(sqlite::Connection& source, const DbKey& key,
-                                                         int64_t now_ms, std::string_view token, bool rotate) const;
+  std::expected<PublishedSnapshot, BackupError> snapshot(sqlite::Connection& source, const DbKey& key, int64_t now_ms,
+                                                         std::string_view token, bool rotate) const;
 
   std::shared_ptr<Shared> shared_;
 };

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <future>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -21,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BackupTest;
-using testing::kDayMs;
-using testing::kNow;
-using testing::kWeekMs;
-using Op = testing::FaultyFilesystem::Op;
 
 uint32_t mode_of(const fs::path& path) {
   struct stat status {};
@@ -146,9 +142,9 @@ TEST_F(CoordinatorTest, AFullDiskDuringTheCopyLeavesNoHalfFile) {
   if (!ombrix_base::sync_point::kCompiledIn) GTEST_SKIP() << "this build has no sync points";
   auto previous = snapshot(kNow - kDayMs, "before");
   ASSERT_TRUE(previous);
-  ASSERT_TRUE(live_.execute_batch(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-      "INSERT INTO notes (body) SELECT printf('%0500d', i) FROM n"));
+  ASSERT_TRUE(
+      live_.execute_batch("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                          "INSERT INTO notes (body) SELECT printf('%0500d', i) FROM n"));
   coordinator_.emplace(backups_, BackupSettings{.pages_per_step = 8}, fs_, sleeper_, clock_, kWeekMs);
 
   ombrix_memory::testing::FailingVfs disk;  // the snapshot's connection opens on it
@@ -257,7 +253,8 @@ TEST_F(CoordinatorTest, WipeReportsWhatItLeft) {
 
   garbage("backup-1-aG1.db");
   garbage("backup-2-bG2.db");
-  fs_->fail(Op::RemoveFile, std::errc::permission_denied, [](const fs::path& p) { return p.filename() == "backup-2-bG2.db"; });
+  fs_->fail(Op::RemoveFile, std::errc::permission_denied,
+            [](const fs::path& p) { return p.filename() == "backup-2-bG2.db"; });
   fs_->fail(Op::SyncDirectory, std::errc::io_error);
   const WipeReport partial = coordinator_->wipe_all();
   EXPECT_FALSE(partial.complete());
@@ -273,7 +270,8 @@ TEST_F(CoordinatorTest, WipeReportsWhatItLeft) {
 TEST_F(CoordinatorTest, RotationKeepsTheNewSnapshotAndTheUnexpiredBaseline) {
   auto base = snapshot(kNow - kDayMs, "base");
   ASSERT_TRUE(base);
-  for (const char* name : {"backup-1799900000000-aG2.db", "backup-1799800000000-bG3.db", "backup-1799700000000-cG4.db"}) {
+  for (const char* name :
+       {"backup-1799900000000-aG2.db", "backup-1799800000000-bG3.db", "backup-1799700000000-cG4.db"}) {
     copy_as(base->record.path, name);
   }
   fs::remove(base->record.path);
@@ -346,9 +344,9 @@ TEST_F(CoordinatorTest, ABaselineThatFailsIsSetAsideAndKept) {
   // No rotation after setting aside: everything stays for recovery, the
   // failed copy with its journal files under the new name.
   const std::set<std::string> now_there = names();
-  for (const std::string& name : {older->record.path.filename().string(), std::string("backup-1800000000000-badM136RG2.db"),
-                                  std::string("backup-1800000000000-badM136RG2.db-wal"),
-                                  std::string("backup-1800000000000-freshM136G3.db")}) {
+  for (const std::string& name :
+       {older->record.path.filename().string(), std::string("backup-1800000000000-badM136RG2.db"),
+        std::string("backup-1800000000000-badM136RG2.db-wal"), std::string("backup-1800000000000-freshM136G3.db")}) {
     EXPECT_TRUE(now_there.contains(name)) << name;
   }
   for (const std::string& name : now_there) EXPECT_EQ(name.find("1799000000000"), std::string::npos) << name;

@@ -22,9 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BackupTest;
-using testing::kDayMs;
-using testing::kNow;
-using testing::kWeekMs;
 
 constexpr const char* kCrashFolder = "OMBRIX_TEST_BACKUP_CRASH_FOLDER";
 constexpr const char* kCrashPoint = "OMBRIX_TEST_BACKUP_CRASH_POINT";
@@ -43,7 +40,7 @@ constexpr const char* kCrashReadyFd = "OMBRIX_TEST_BACKUP_CRASH_READY_FD";
   sqlite::Connection live = ombrix_memory::testing::open_encrypted(fs::path(folder) / "memory.db", key);
   BackupCoordinator coordinator(fs::path(folder) / "backups", BackupSettings{.pages_per_step = 4},
                                 std::make_shared<RealFilesystem>(), std::make_shared<ThreadSleeper>(),
-                                ombrix_base::MonotonicClock::steady(), kWeekMs);
+                                ombrix_base::MonotonicClock::steady(), BackupTest::kWeekMs);
   ombrix_base::sync_point::Scope scope;
   int passes = 0;
   scope.on(point, [&] {
@@ -51,7 +48,7 @@ constexpr const char* kCrashReadyFd = "OMBRIX_TEST_BACKUP_CRASH_READY_FD";
     if (write(ready, "x", 1) != 1) _exit(2);
     for (;;) pause();
   });
-  auto prepared = coordinator.prepare_snapshot(key, kNow, "crash");
+  auto prepared = coordinator.prepare_snapshot(key, BackupTest::kNow, "crash");
   if (!prepared) _exit(3);
   auto pending = coordinator.copy_prepared_to_closed(live, std::move(*prepared));
   if (!pending) _exit(4);
@@ -63,9 +60,9 @@ class CrashTest : public BackupTest {};
 
 TEST_F(CrashTest, ABackupKilledPartWayLeavesThePublishedSnapshotsAlone) {
   if (!ombrix_base::sync_point::kCompiledIn) GTEST_SKIP() << "this build has no sync points";
-  ASSERT_TRUE(live_.execute_batch(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-      "INSERT INTO notes (body) SELECT printf('%0400d', i) FROM n"));
+  ASSERT_TRUE(
+      live_.execute_batch("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                          "INSERT INTO notes (body) SELECT printf('%0400d', i) FROM n"));
   auto previous = snapshot(kNow - kDayMs, "before", true);
   ASSERT_TRUE(previous) << previous.error();
 

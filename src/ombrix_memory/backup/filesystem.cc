@@ -84,7 +84,8 @@ std::expected<void, std::error_code> RealFilesystem::ensure_private_directory(co
   // directory that was checked, even if the path is swapped in between.
   const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(make_error_code(FilesystemErrc::InvalidBackupDirectory));
+    if (errno == ELOOP || errno == ENOTDIR)
+      return std::unexpected(make_error_code(FilesystemErrc::InvalidBackupDirectory));
     return os_error();
   }
   OpenFile directory(fd);

@@ -51,8 +51,8 @@ std::expected<PruneReport, BackupError> BackupCoordinator::prune_expired_with_gu
   std::set<std::string> protected_keys;
   {
     std::vector<BackupRecord> records;
-    for (const Entry& final : finals) records.push_back(
-          {.path = final.path, .schema_version = std::nullopt, .timestamp_ms = final.name.timestamp_ms});
+    for (const Entry& final : finals)
+      records.push_back({.path = final.path, .schema_version = std::nullopt, .timestamp_ms = final.name.timestamp_ms});
     for (const fs::path& path : protected_snapshots(records, cutoff)) {
       for (const Entry& final : finals) {
         if (final.path == path) protected_keys.insert(final.name.key);
@@ -112,8 +112,7 @@ std::expected<PruneReport, BackupError> BackupCoordinator::prune_expired_with_gu
   }
 
   const auto sweep = [&](const Entry& entry) {
-    const bool remove =
-        expired(entry) ? entry.name.key != keep : surplus.contains(entry.name.key);
+    const bool remove = expired(entry) ? entry.name.key != keep : surplus.contains(entry.name.key);
     if (!remove) return;
     const auto removed = files.remove_file(entry.path);
     if (!removed && !is_not_found(removed.error())) {

@@ -14,14 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BackupTest;
-using testing::kDayMs;
-using testing::kNow;
-using testing::kWeekMs;
-using Op = testing::FaultyFilesystem::Op;
 
-const std::string kOld = std::to_string(kNow - 8 * kDayMs);    // older than the week kept
-const std::string kYoung = std::to_string(kNow - kDayMs);
-const std::string kYounger = std::to_string(kNow - kDayMs + 1);
+const std::string kOld = std::to_string(BackupTest::kNow - 8 * BackupTest::kDayMs);  // older than the week kept
+const std::string kYoung = std::to_string(BackupTest::kNow - BackupTest::kDayMs);
+const std::string kYounger = std::to_string(BackupTest::kNow - BackupTest::kDayMs + 1);
 
 enum class Content { Snapshot, Garbage, Empty };
 
@@ -69,34 +65,54 @@ TEST_F(RetentionTest, SweepsWhatExpiredAndWhatIsSurplusButNeverTheKeptCopies) {
   const Case cases[] = {
       {"one expired snapshot is the newest and stays, with its journal",
        {{old_a, Content::Snapshot}, {old_a + "-wal", Content::Empty}},
-       "", kNow, {.removed = 0, .failed = 0, .unverified_kept = 0, .remaining = 1},
+       "",
+       kNow,
+       {.removed = 0, .failed = 0, .unverified_kept = 0, .remaining = 1},
        {old_a, old_a + "-wal"}},
       {"an older young snapshot is surplus once a newer verifies, with its side files",
-       {{young_a, Content::Snapshot}, {young_a + "-wal", Content::Empty},
-        {".backup-" + kYoung + "-a.tmp-journal", Content::Empty}, {young_b, Content::Snapshot}},
-       "", kNow, {.removed = 3, .failed = 0, .unverified_kept = 0, .remaining = 1},
+       {{young_a, Content::Snapshot},
+        {young_a + "-wal", Content::Empty},
+        {".backup-" + kYoung + "-a.tmp-journal", Content::Empty},
+        {young_b, Content::Snapshot}},
+       "",
+       kNow,
+       {.removed = 3, .failed = 0, .unverified_kept = 0, .remaining = 1},
        {young_b}},
       {"a newer copy that cannot be checked stays beside the older that verifies",
        {{young_a, Content::Snapshot}, {young_b, Content::Snapshot}},
-       young_b, kNow, {.removed = 0, .failed = 0, .unverified_kept = 1, .remaining = 2},
+       young_b,
+       kNow,
+       {.removed = 0, .failed = 0, .unverified_kept = 1, .remaining = 2},
        {young_a, young_b}},
       {"with nothing verifiable the newest stays and only expired copies go",
        {{old_g, Content::Garbage}, {young_a, Content::Garbage}, {"backup-" + kYounger + "-bG3.db", Content::Garbage}},
-       "", kNow, {.removed = 1, .failed = 0, .unverified_kept = 1, .remaining = 2},
+       "",
+       kNow,
+       {.removed = 1, .failed = 0, .unverified_kept = 1, .remaining = 2},
        {young_a, "backup-" + kYounger + "-bG3.db"}},
       {"an unexpired pre-upgrade baseline and set-aside copy stay beside the newest",
-       {{baseline, Content::Snapshot}, {set_aside, Content::Garbage}, {young_b, Content::Snapshot},
+       {{baseline, Content::Snapshot},
+        {set_aside, Content::Garbage},
+        {young_b, Content::Snapshot},
         {old_a, Content::Snapshot}},
-       "", kNow, {.removed = 1, .failed = 0, .unverified_kept = 0, .remaining = 3},
+       "",
+       kNow,
+       {.removed = 1, .failed = 0, .unverified_kept = 0, .remaining = 3},
        {baseline, set_aside, young_b}},
       {"a week later they have expired, and the newest that verifies stays",
        {{baseline, Content::Snapshot}, {set_aside, Content::Garbage}, {young_b, Content::Snapshot}},
-       "", kNow + kWeekMs, {.removed = 2, .failed = 0, .unverified_kept = 0, .remaining = 1},
+       "",
+       kNow + kWeekMs,
+       {.removed = 2, .failed = 0, .unverified_kept = 0, .remaining = 1},
        {young_b}},
       {"an abandoned temporary file goes once it expired",
-       {{young_b, Content::Snapshot}, {".backup-" + kYoung + "-x.tmp", Content::Garbage},
-        {".backup-" + kOld + "-y.tmp", Content::Garbage}, {".backup-" + kOld + "-y.tmp-journal", Content::Empty}},
-       "", kNow, {.removed = 2, .failed = 0, .unverified_kept = 0, .remaining = 1},
+       {{young_b, Content::Snapshot},
+        {".backup-" + kYoung + "-x.tmp", Content::Garbage},
+        {".backup-" + kOld + "-y.tmp", Content::Garbage},
+        {".backup-" + kOld + "-y.tmp-journal", Content::Empty}},
+       "",
+       kNow,
+       {.removed = 2, .failed = 0, .unverified_kept = 0, .remaining = 1},
        {young_b, ".backup-" + kYoung + "-x.tmp"}},
   };
   for (const Case& c : cases) {
@@ -136,8 +152,7 @@ TEST_F(RetentionTest, FailuresAreCountedAndTheFolderMustBeReadable) {
   place("backup-" + kYounger + "-bG2.db", Content::Snapshot);
   place("backup-" + kOld + "-aG1.db", Content::Snapshot);
   place("backup-" + kOld + "-aG1.db-wal", Content::Empty);
-  fs_->fail(Op::RemoveFile, std::errc::permission_denied,
-            [](const fs::path& p) { return p.extension() == ".db"; });
+  fs_->fail(Op::RemoveFile, std::errc::permission_denied, [](const fs::path& p) { return p.extension() == ".db"; });
   fs_->fail(Op::SyncDirectory, std::errc::io_error);
   auto report = coordinator_->prune_expired(key_, kNow);
   ASSERT_TRUE(report);

@@ -23,10 +23,6 @@
 
 namespace ombrix_memory::backup::testing {
 
-constexpr int64_t kDayMs = 86'400'000;
-constexpr int64_t kWeekMs = 7 * kDayMs;
-constexpr int64_t kNow = 1'800'000'000'000;
-
 // Counts the pauses instead of waiting them out; a test may act at each one.
 class CountingSleeper final : public BackupSleeper {
  public:
@@ -44,6 +40,12 @@ class CountingSleeper final : public BackupSleeper {
 // coordinator over it with the desktop's settings, a fault-injecting disk, a
 // counting sleeper and a manual clock.
 class BackupTest : public ::testing::Test {
+ public:
+  static constexpr int64_t kDayMs = 86'400'000;
+  static constexpr int64_t kWeekMs = 7 * kDayMs;  // the desktop's first retention window
+  static constexpr int64_t kNow = 1'800'000'000'000;
+  using Op = FaultyFilesystem::Op;
+
  protected:
   BackupTest() {
     if (!fs_->ensure_private_directory(dir_ / "backups")) throw std::runtime_error("no backups folder");
@@ -69,8 +71,8 @@ class BackupTest : public ::testing::Test {
   int64_t count_notes(const std::filesystem::path& snapshot) const {
     auto copy = sqlite::Connection::open(snapshot, sqlite::kOpenReadOnly);
     if (!copy || !apply_key(*copy, key_)) return -1;
-    auto count = copy->query_row("SELECT count(*) FROM notes",
-                                 [](const sqlite::Statement& row) { return row.column_int64(0); });
+    auto count =
+        copy->query_row("SELECT count(*) FROM notes", [](const sqlite::Statement& row) { return row.column_int64(0); });
     return count ? *count : -1;
   }
 

@@ -18,8 +18,17 @@ namespace ombrix_memory::backup::testing {
 // flushed, or a file that changes under the code.
 class FaultyFilesystem final : public BackupFilesystem {
  public:
-  enum class Op { EnsurePrivateDirectory, Canonicalize, ReservePrivateFile, Metadata, SyncFile, Rename, SyncDirectory,
-                  Entries, RemoveFile };
+  enum class Op {
+    EnsurePrivateDirectory,
+    Canonicalize,
+    ReservePrivateFile,
+    Metadata,
+    SyncFile,
+    Rename,
+    SyncDirectory,
+    Entries,
+    RemoveFile
+  };
 
   // Makes calls of `op` fail with `error`: every call whose (first) path
   // `matches` accepts, or every call when it is empty; only the first `times`

@@ -68,11 +68,12 @@ std::expected<int64_t, sqlite::SqliteError> read_integer(sqlite::Connection& con
 }
 
 // The database checks, on an open read-only connection.
-SnapshotVerdict check_database(sqlite::Connection& connection, BackupFilesystem& fs,
-                               const std::filesystem::path& path, const DbKey& key) {
+SnapshotVerdict check_database(sqlite::Connection& connection, BackupFilesystem& fs, const std::filesystem::path& path,
+                               const DbKey& key) {
   if (auto keyed = apply_key(connection, key); !keyed) return classified(keyed.error());
   // A wrong key or a file that is no database fails on this first read.
-  if (auto read = read_integer(connection, "SELECT count(*) FROM sqlite_schema"); !read) return classified(read.error());
+  if (auto read = read_integer(connection, "SELECT count(*) FROM sqlite_schema"); !read)
+    return classified(read.error());
 
   const auto metadata = fs.metadata(path);
   if (!metadata) return failed(true);

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <algorithm>
 #include "ombrix_memory/backup/test_backups.h"
 #include "ombrix_memory/testing/migrated_memory.h"
 
@@ -18,12 +18,11 @@ namespace fs = std::filesystem;
 using testing::BackupTest;
 using Failed = SnapshotVerdict::Failed;
 using Verified = SnapshotVerdict::Verified;
-using Op = testing::FaultyFilesystem::Op;
 
 class VerifyTest : public BackupTest {
  protected:
   void SetUp() override {
-    auto published = snapshot(testing::kNow);
+    auto published = snapshot(kNow);
     ASSERT_TRUE(published) << published.error();
     good_ = published->record.path;
   }
@@ -71,12 +70,12 @@ TEST_F(VerifyTest, BadCopiesFailConclusively) {
   EXPECT_EQ(verify(flipped), bad) << "flipped byte";
 
   // Rows that break a foreign key, in an otherwise intact copy.
-  ASSERT_TRUE(live_.execute_batch(
-      "PRAGMA foreign_keys = OFF;"
-      "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
-      "CREATE TABLE child (parent_id INTEGER REFERENCES parent (id));"
-      "INSERT INTO child VALUES (42);"));
-  auto orphaned = snapshot(testing::kNow + 1, "orphan");
+  ASSERT_TRUE(
+      live_.execute_batch("PRAGMA foreign_keys = OFF;"
+                          "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                          "CREATE TABLE child (parent_id INTEGER REFERENCES parent (id));"
+                          "INSERT INTO child VALUES (42);"));
+  auto orphaned = snapshot(kNow + 1, "orphan");
   ASSERT_FALSE(orphaned);
   EXPECT_EQ(orphaned.error(), BackupError::Verification);
 }
@@ -121,8 +120,7 @@ TEST(VerifySchemaTest, TheSchemaVersionInsideIsReported) {
   const fs::path copy = memory.path().parent_path() / "copy.db";
   ASSERT_TRUE(memory.db().execute_batch("VACUUM INTO '" + copy.native() + "'"));
   fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(verify_snapshot_classified(disk, copy, ombrix_memory::testing::test_key()),
-            SnapshotVerdict{Verified{136}});
+  EXPECT_EQ(verify_snapshot_classified(disk, copy, ombrix_memory::testing::test_key()), SnapshotVerdict{Verified{136}});
 }
 
 TEST(RequireAllOkTest, EveryRowMustSayOk) {

@@ -17,10 +17,10 @@ int64_t count(Connection& db) {
 class OnlineBackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(source.execute_batch(
-        "CREATE TABLE t (body TEXT);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-        "INSERT INTO t SELECT printf('%0300d', i) FROM n;"));
+    ASSERT_TRUE(
+        source.execute_batch("CREATE TABLE t (body TEXT);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                             "INSERT INTO t SELECT printf('%0300d', i) FROM n;"));
   }
   testing::TempDir dir;
   Connection source = *Connection::open(dir / "source.db", kFlags);
