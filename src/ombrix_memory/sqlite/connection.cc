@@ -66,6 +66,16 @@ void Connection::close() {
   sqlite3_close_v2(db_);
 }
 
+std::expected<void, SqliteError> Connection::close_checked() && {
+  cache_.reset();
+  sqlite3* db = std::exchange(db_, nullptr);
+  const int code = sqlite3_close(db);
+  if (code == SQLITE_OK) return {};
+  SqliteError error = error_of(db, code);
+  sqlite3_close_v2(db);  // closes once the statements still on loan are finalized
+  return std::unexpected(std::move(error));
+}
+
 std::expected<Statement, SqliteError> Connection::prepare_next(std::string_view sql, const char** tail,
                                                                bool sql_in_errors, unsigned prepare_flags) {
   sqlite3_stmt* statement = nullptr;

@@ -47,6 +47,12 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
+  // Closes the connection now and reports what SQLite answered (a statement
+  // still on loan makes it busy); the connection is gone either way. Code that
+  // must know its writes reached the file closes this way rather than by
+  // letting the connection go out of scope.
+  std::expected<void, SqliteError> close_checked() &&;
+
   // Runs every statement of `sql` in turn, discarding any rows.
   std::expected<void, SqliteError> execute_batch(std::string_view sql);
   // As execute_batch, for SQL that embeds a secret: errors never carry the SQL text.
@@ -145,6 +151,7 @@ class Connection {
   int64_t last_insert_rowid() const;
 
  private:
+  friend class OnlineBackup;
   explicit Connection(sqlite3* db) : db_(db), cache_(std::make_shared<StatementCache>()) {}
   void close();
   std::expected<Statement, SqliteError> prepare_one(std::string_view sql, unsigned prepare_flags);
