@@ -77,9 +77,10 @@ struct ColdHit {
 inline std::expected<std::vector<ColdHit>, sqlite::SqliteError> cold_nearest(sqlite::Connection& db,
                                                                             std::span<const float> query, size_t k,
                                                                             std::optional<int64_t> partition) {
-  auto rows = OMBRIX_TRY(db.prepare(
-      "SELECT event_id, scale, codes FROM cold_embeddings WHERE ?1 IS NULL OR partition = ?1 ORDER BY event_id"));
-  OMBRIX_TRY(rows.bind_all(partition));
+  auto rows = OMBRIX_TRY(partition ? db.prepare("SELECT event_id, scale, codes FROM cold_embeddings "
+                                                 "WHERE partition = ?1 ORDER BY event_id")
+                                    : db.prepare("SELECT event_id, scale, codes FROM cold_embeddings ORDER BY event_id"));
+  if (partition) OMBRIX_TRY(rows.bind(1, *partition));
   const auto better = [](const ColdHit& a, const ColdHit& b) {
     return a.score != b.score ? a.score > b.score : a.event_id < b.event_id;
   };
