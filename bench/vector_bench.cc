@@ -152,14 +152,17 @@ Connection& cold_memory() {
   });
 }
 
-// Every search is timed on its own so the percentiles can be reported.
+// Every search is timed on its own so the percentiles can be reported. The
+// 64 query vectors are made before the clock starts.
 template <class Search>
 void measure(benchmark::State& state, Search&& search) {
+  std::vector<std::vector<float>> queries;
+  for (int64_t i = 0; i < 64; ++i) queries.push_back(query_vector(i));
   std::vector<double> ms;
-  int64_t query = 0;
   for (auto _ : state) {
+    const std::vector<float>& query = queries[ms.size() % queries.size()];
     const auto started = std::chrono::steady_clock::now();
-    search(query_vector(query++ % 64));
+    search(query);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
   }
   std::ranges::sort(ms);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ombrix_memory/sqlite/row_columns.h"
-#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
+#include "ombrix_memory/testing/vector_memory.h"
 #include "ombrix_memory/testing/vectors.h"
 #include "ombrix_memory/vector.h"
 
@@ -29,15 +29,8 @@ struct ColdRow {
   std::vector<int8_t> codes;
 };
 
-class ColdLayerTest : public testing::MigratedMemoryTest {
+class ColdLayerTest : public testing::VectorMemoryTest {
  protected:
-  int64_t add_event(int64_t ts, const std::vector<float>& vector) {
-    auto id = testing::insert_event(db_, ts);
-    EXPECT_TRUE(id) << id.error().to_string();
-    auto stored = testing::insert_warm(db_, id.value_or(0), vector);
-    EXPECT_TRUE(stored) << stored.error().to_string();
-    return id.value_or(0);
-  }
 
   std::optional<ColdRow> cold_row(int64_t event_id) {
     auto row = db_.query_optional_row(

@@ -13,9 +13,9 @@
 
 #include "ombrix_memory/document_vector.h"
 #include "ombrix_memory/testing/encrypted_db.h"
-#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
+#include "ombrix_memory/testing/vector_memory.h"
 #include "ombrix_memory/testing/vectors.h"
 
 namespace ombrix_memory {
@@ -58,15 +58,8 @@ std::vector<float> along_first_axis(float x) {
   return vector;
 }
 
-class WarmLayerTest : public testing::MigratedMemoryTest {
+class WarmLayerTest : public testing::VectorMemoryTest {
  protected:
-  int64_t add_event(int64_t ts, const std::vector<float>& vector) {
-    auto id = testing::insert_event(db_, ts);
-    EXPECT_TRUE(id) << id.error().to_string();
-    auto stored = testing::insert_warm(db_, id.value_or(0), vector);
-    EXPECT_TRUE(stored) << stored.error().to_string();
-    return id.value_or(0);
-  }
 
   const std::vector<float> origin_ = along_first_axis(0.0f);
 };
