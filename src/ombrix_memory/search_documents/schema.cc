@@ -8,9 +8,12 @@
 #include "ombrix_base/try.h"
 #include "ombrix_memory/atomic_scope.h"
 #include "ombrix_memory/embedded/sql_files.h"
+#include "ombrix_memory/sqlite/error.h"
 
 namespace ombrix_memory::search_documents {
 namespace {
+
+using sqlite::SqliteError;
 
 // The migration that creates the projection; later ones only add to it.
 constexpr int32_t kProjectionMigration = 21;
@@ -50,6 +53,41 @@ std::string if_not_exists(std::string_view sql) {
   return out;
 }
 
+// The names of the objects the schema creates, as one JSON array, and how many there are.
+struct ObjectNames {
+  std::string json;
+  int64_t count = 0;
+};
+
+const ObjectNames& object_names() {
+  static const ObjectNames names = [] {
+    ObjectNames found{"[", 0};
+    std::string_view sql = projection_schema();
+    for (size_t at = sql.find("IF NOT EXISTS "); at != std::string_view::npos; at = sql.find("IF NOT EXISTS ", at)) {
+      at += std::string_view("IF NOT EXISTS ").size();
+      const size_t end = sql.find_first_of(" (\n", at);
+      found.json += (found.count++ > 0 ? ",\"" : "\"") + std::string(sql.substr(at, end - at)) + "\"";
+    }
+    found.json += "]";
+    return found;
+  }();
+  return names;
+}
+
+// Whether every object and every cursor row the schema would create is
+// there, so that running it would change nothing; two reads, no write lock.
+std::expected<bool, SqliteError> whole(sqlite::Connection& connection) {
+  const ObjectNames& names = object_names();
+  const bool objects = 0 != OMBRIX_TRY(connection.query_row_cached(
+                                "SELECT count(*) = ?2 FROM sqlite_master WHERE name IN (SELECT value FROM json_each(?1))",
+                                [](const sqlite::Statement& row) { return row.column_int64(0); }, names.json,
+                                names.count));
+  if (!objects) return false;
+  return 0 != OMBRIX_TRY(connection.query_row_cached(
+                  "SELECT count(*) = 10 FROM search_document_backfill_state",
+                  [](const sqlite::Statement& row) { return row.column_int64(0); }));
+}
+
 }  // namespace
 
 const std::string& projection_schema() {
@@ -58,6 +96,7 @@ const std::string& projection_schema() {
 }
 
 std::expected<void, SearchDocumentError> ensure_projection_schema(sqlite::Connection& connection) {
+  if (OMBRIX_TRY(whole(connection))) return {};
   auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Immediate));
   const bool indexed = 0 != OMBRIX_TRY(connection.query_row_cached(
       "SELECT count(*) = 2 FROM sqlite_master WHERE type = 'table' AND name IN ('search_documents', "

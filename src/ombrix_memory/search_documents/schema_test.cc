@@ -44,13 +44,24 @@ TEST_F(ProjectionSchemaTest, RecreatesWhatWasLostAndReindexesTheDocuments) {
     link("people", person, add_event(std::string(name) + " called"));
     ASSERT_TRUE(rebuild_source_in(db_, SourceRef::of(SourceRef::Person, person), 1));
   }
+  run_batch(db_, "UPDATE search_document_backfill_state SET last_source_rowid = 2 WHERE source_table = 'people';");
   const std::vector<std::string> migrated = schema();
-  run_batch(db_,
-            "DROP TABLE search_documents_fts; DROP TABLE search_document_provenance; "
-            "DROP TRIGGER search_doc_people_bu; DROP INDEX idx_search_documents_ready;");
-  ensure();
-  EXPECT_EQ(schema(), migrated);
-  EXPECT_EQ(found("Annabel"), 1) << "the documents that outlived their index are found again";
+  const std::vector<std::string> cursors = column_texts(
+      db_, "SELECT source_table || ' ' || last_source_rowid FROM search_document_backfill_state ORDER BY 1");
+
+  for (const char* lost : {"DROP TABLE search_documents_fts", "DROP TABLE search_document_provenance",
+                           "DROP TRIGGER search_doc_people_bu", "DROP INDEX idx_search_documents_ready",
+                           "DROP INDEX idx_search_document_provenance_owner",
+                           "DELETE FROM search_document_backfill_state WHERE source_table = 'lessons'"}) {
+    run_batch(db_, lost);
+    ensure();
+    EXPECT_EQ(schema(), migrated) << lost;
+    EXPECT_EQ(column_texts(db_, "SELECT source_table || ' ' || last_source_rowid FROM search_document_backfill_state "
+                                "ORDER BY 1"),
+              cursors)
+        << lost;
+    EXPECT_EQ(found("Annabel"), 1) << lost << ": the documents that outlived their index are found again";
+  }
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM search_documents_fts_config WHERE k = 'pgsz' AND v = 3960"), 1);
 
   run_batch(db_, "UPDATE people SET display_name = 'Annie', updated_at = 200 WHERE display_name = 'Annabel';");
