@@ -19,8 +19,9 @@ using sqlite::SqlLiteral;
 using sqlite::SqliteError;
 
 // Where each kind of source keeps its change time, and what a source must
-// also meet to be served, in SourceRef variant order. The brief, keyed by its
-// date, has a probe of its own.
+// also meet to be served, in SourceRef variant order. The brief is keyed by
+// its date, so its entry only names where it keeps the time; change_time
+// probes it by date.
 struct Probe {
   SqlLiteral table;
   SqlLiteral column;
@@ -50,52 +51,41 @@ constexpr std::string_view kCandidates =
     "AND NOT EXISTS (SELECT 1 FROM search_document_invalidations AS i "
     "WHERE i.source_table = d.source_table AND i.source_id = d.source_id) ORDER BY d.id";
 
-// A candidate row as stored, before its texts are parsed.
+// A candidate row: the record as stored, and the texts still to be parsed
+// into its kind, source and generation.
 struct Candidate {
-  int64_t id = 0;
+  SearchDocument document;
   std::string kind;
   std::string source_table;
   std::string source_id;
-  std::string title;
-  std::string body;
-  std::optional<int64_t> period_start_ms;
-  std::optional<int64_t> period_end_ms;
-  double confidence = 0.0;
   std::string generation_kind;
   std::optional<std::string> generation_model;
   std::optional<int64_t> generated_at_ms;
-  std::string content_digest;
-  int64_t source_updated_at_ms = 0;
-  bool is_dirty = false;
-  std::optional<int64_t> dirty_at_ms;
-  int64_t last_projected_at_ms = 0;
-  int64_t created_at_ms = 0;
-  int64_t updated_at_ms = 0;
 };
 
 std::expected<Candidate, SqliteError> candidate(const sqlite::Statement& row) {
   sqlite::RowColumns columns(row);
-  Candidate read{
-      .id = columns.integer(0),
-      .kind = columns.text(1),
-      .source_table = columns.text(2),
-      .source_id = columns.text(3),
-      .title = columns.text(4),
-      .body = columns.text(5),
-      .period_start_ms = columns.optional_integer(6),
-      .period_end_ms = columns.optional_integer(7),
-      .confidence = columns.real(8),
-      .generation_kind = columns.text(9),
-      .generation_model = columns.optional_text(10),
-      .generated_at_ms = columns.optional_integer(11),
-      .content_digest = columns.text(12),
-      .source_updated_at_ms = columns.integer(13),
-      .is_dirty = columns.integer(14) != 0,
-      .dirty_at_ms = columns.optional_integer(15),
-      .last_projected_at_ms = columns.integer(16),
-      .created_at_ms = columns.integer(17),
-      .updated_at_ms = columns.integer(18),
-  };
+  Candidate read;
+  SearchDocument& stored = read.document;
+  stored.id = columns.integer(0);
+  read.kind = columns.text(1);
+  read.source_table = columns.text(2);
+  read.source_id = columns.text(3);
+  stored.title = columns.text(4);
+  stored.body = columns.text(5);
+  stored.period_start_ms = columns.optional_integer(6);
+  stored.period_end_ms = columns.optional_integer(7);
+  stored.confidence = columns.real(8);
+  read.generation_kind = columns.text(9);
+  read.generation_model = columns.optional_text(10);
+  read.generated_at_ms = columns.optional_integer(11);
+  stored.content_digest = columns.text(12);
+  stored.source_updated_at_ms = columns.integer(13);
+  stored.is_dirty = columns.integer(14) != 0;
+  stored.dirty_at_ms = columns.optional_integer(15);
+  stored.last_projected_at_ms = columns.integer(16);
+  stored.created_at_ms = columns.integer(17);
+  stored.updated_at_ms = columns.integer(18);
   return columns.checked(std::move(read));
 }
 
@@ -131,39 +121,24 @@ std::expected<Verdict, SearchDocumentError> verify(sqlite::Connection& connectio
                                                    const SourceRef& source, SearchDocumentKind kind) {
   if (kind != source.kind()) return Verdict::Stale;
   const std::optional<int64_t> changed = OMBRIX_TRY(change_time(connection, source));
-  if (changed != row.source_updated_at_ms) return Verdict::Stale;
+  if (changed != row.document.source_updated_at_ms) return Verdict::Stale;
   const BuildOutcome build = OMBRIX_TRY(build_source(connection, source));
   if (std::holds_alternative<BuildOutcome::NoBuilder>(build.value())) return Verdict::Unverifiable;
   const BuiltDocument* document = build.document();
   if (!document) return Verdict::Stale;
   const std::optional<int64_t> identical = OMBRIX_TRY(logical_document_id(connection, *document));
-  return identical == row.id ? Verdict::Current : Verdict::Stale;
+  return identical == row.document.id ? Verdict::Current : Verdict::Stale;
 }
 
 std::expected<SearchDocument, SearchDocumentError> served(sqlite::Connection& connection, Candidate row,
                                                           SourceRef source, SearchDocumentKind kind) {
-  GenerationMeta generation =
+  SearchDocument document = std::move(row.document);
+  document.kind = kind;
+  document.source = std::move(source);
+  document.generation =
       OMBRIX_TRY(GenerationMeta::from_columns(row.generation_kind, row.generation_model, row.generated_at_ms));
-  std::vector<EvidenceRef> evidence = OMBRIX_TRY(load_evidence(connection, row.id));
-  return SearchDocument{
-      .id = row.id,
-      .kind = kind,
-      .source = std::move(source),
-      .title = std::move(row.title),
-      .body = std::move(row.body),
-      .period_start_ms = row.period_start_ms,
-      .period_end_ms = row.period_end_ms,
-      .confidence = row.confidence,
-      .generation = std::move(generation),
-      .content_digest = std::move(row.content_digest),
-      .source_updated_at_ms = row.source_updated_at_ms,
-      .is_dirty = row.is_dirty,
-      .dirty_at_ms = row.dirty_at_ms,
-      .last_projected_at_ms = row.last_projected_at_ms,
-      .created_at_ms = row.created_at_ms,
-      .updated_at_ms = row.updated_at_ms,
-      .evidence = std::move(evidence),
-  };
+  document.evidence = OMBRIX_TRY(load_evidence(connection, document.id));
+  return document;
 }
 
 struct StaleDocument {
@@ -224,7 +199,7 @@ std::expected<std::vector<SearchDocument>, SearchDocumentError> hydrate_document
         case Verdict::Current:
           documents.push_back(OMBRIX_TRY(served(connection, std::move(row), std::move(source), kind)));
           break;
-        case Verdict::Stale: stale.push_back({row.id, std::move(source)}); break;
+        case Verdict::Stale: stale.push_back({row.document.id, std::move(source)}); break;
         case Verdict::Unverifiable: break;
       }
     }
