@@ -24,8 +24,7 @@ constexpr std::array<SourceRef::Variant, kWalkedTables> kWalk = {
 };
 
 std::string_view table_name(SourceRef::Variant variant) {
-  return variant == SourceRef::Brief ? SourceRef::brief("").source_table()
-                                     : SourceRef::of(variant, 0).source_table();
+  return variant == SourceRef::Brief ? SourceRef::brief("").source_table() : SourceRef::of(variant, 0).source_table();
 }
 
 // Per walked table: the page read after the cursor and the completion test.
@@ -40,11 +39,12 @@ const std::array<WalkStatements, kWalkedTables>& walk_statements() {
     for (size_t i = 0; i < kWalkedTables; ++i) {
       const std::string table(table_name(kWalk[i]));
       const std::string key = kWalk[i] == SourceRef::Brief ? "date" : "id";
-      all[i].page = "SELECT rowid, " + key + " FROM " + table +
-                    " WHERE rowid > ?1 ORDER BY rowid LIMIT CAST(?2 AS INTEGER)";
-      all[i].finish = "UPDATE search_document_backfill_state SET is_complete = 1, updated_at_ms = ?2 "
-                      "WHERE source_table = ?1 AND NOT EXISTS (SELECT 1 FROM " +
-                      table + " WHERE rowid > search_document_backfill_state.last_source_rowid)";
+      all[i].page =
+          "SELECT rowid, " + key + " FROM " + table + " WHERE rowid > ?1 ORDER BY rowid LIMIT CAST(?2 AS INTEGER)";
+      all[i].finish =
+          "UPDATE search_document_backfill_state SET is_complete = 1, updated_at_ms = ?2 "
+          "WHERE source_table = ?1 AND NOT EXISTS (SELECT 1 FROM " +
+          table + " WHERE rowid > search_document_backfill_state.last_source_rowid)";
     }
     return all;
   }();
@@ -107,10 +107,10 @@ std::expected<void, SqliteError> journal(sqlite::Connection& connection, const S
 
 std::expected<void, SqliteError> advance(sqlite::Connection& connection, std::string_view table, int64_t rowid,
                                          int64_t now) {
-  OMBRIX_TRY(connection.execute_cached(
-      "UPDATE search_document_backfill_state SET last_source_rowid = ?2, updated_at_ms = ?3 "
-      "WHERE source_table = ?1 AND last_source_rowid < ?2",
-      table, rowid, now));
+  OMBRIX_TRY(
+      connection.execute_cached("UPDATE search_document_backfill_state SET last_source_rowid = ?2, updated_at_ms = ?3 "
+                                "WHERE source_table = ?1 AND last_source_rowid < ?2",
+                                table, rowid, now));
   return {};
 }
 
@@ -140,8 +140,8 @@ std::expected<ProjectionCounts, SearchDocumentError> backfill_batch(sqlite::Conn
 }
 
 std::expected<void, SearchDocumentError> finish_backfill_table_if_exhausted(sqlite::Connection& connection,
-                                                                           std::string_view source_table,
-                                                                           int64_t now) {
+                                                                            std::string_view source_table,
+                                                                            int64_t now) {
   const size_t table = OMBRIX_TRY(walked_table(source_table));
   OMBRIX_TRY(connection.execute_cached(walk_statements()[table].finish, source_table, now));
   return {};

@@ -31,6 +31,6 @@ std::expected<ProjectionCounts, SearchDocumentError> backfill_batch(sqlite::Conn
 // cursor; a row written meanwhile keeps it open. A name outside the ten
 // fails with InvalidDocument "backfill_source_table".
 std::expected<void, SearchDocumentError> finish_backfill_table_if_exhausted(sqlite::Connection& connection,
-                                                                           std::string_view source_table, int64_t now);
+                                                                            std::string_view source_table, int64_t now);
 
 }  // namespace ombrix_memory::search_documents

@@ -109,10 +109,10 @@ TEST_F(BackfillTest, EmptyTablesAreCompletedWithoutUsingTheLimit) {
   forget_projection();
 
   EXPECT_EQ(backfill(10), (ProjectionCounts{.processed = 10, .projected = 10}));
-  EXPECT_EQ(testing::cursors(db_),
-            (std::vector<std::string>{"briefs 0 0", "commitments 10 0", "lessons 0 0", "meeting_recaps 0 0",
-                                      "open_loops 0 0", "people 0 1", "projects 0 1", "session_notes 0 0",
-                                      "sessions 0 0", "threads 0 0"}));
+  EXPECT_EQ(
+      testing::cursors(db_),
+      (std::vector<std::string>{"briefs 0 0", "commitments 10 0", "lessons 0 0", "meeting_recaps 0 0", "open_loops 0 0",
+                                "people 0 1", "projects 0 1", "session_notes 0 0", "sessions 0 0", "threads 0 0"}));
   EXPECT_EQ(backfill(10), (ProjectionCounts{.processed = 2, .projected = 2}));
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM search_document_backfill_state WHERE is_complete = 0"), 0);
   EXPECT_EQ(backfill(10), ProjectionCounts{});
@@ -151,10 +151,10 @@ TEST_F(BackfillTest, ASourceThatFailsEveryTimeIsLeftToTheReconcilePass) {
   testing::refuse_writes_of(db_, SourceRef::of(SourceRef::Commitment, failing));
 
   EXPECT_EQ(backfill(10), (ProjectionCounts{.processed = 3, .projected = 2, .failed = 1}));
-  EXPECT_EQ(testing::journal(db_), std::vector<std::string>{"commitments/" + std::to_string(failing) +
-                                                            " source_changed null"});
-  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM search_documents WHERE source_id IN (?1, ?2)",
-                       std::to_string(first), std::to_string(last)),
+  EXPECT_EQ(testing::journal(db_),
+            std::vector<std::string>{"commitments/" + std::to_string(failing) + " source_changed null"});
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM search_documents WHERE source_id IN (?1, ?2)", std::to_string(first),
+                       std::to_string(last)),
             2);
   EXPECT_EQ(testing::cursors(db_)[1], "commitments " + std::to_string(last) + " 1");
 }

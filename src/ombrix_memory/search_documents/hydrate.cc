@@ -15,8 +15,8 @@
 namespace ombrix_memory::search_documents {
 namespace {
 
-using sqlite::SqlLiteral;
 using sqlite::SqliteError;
+using sqlite::SqlLiteral;
 
 // Where each kind of source keeps its change time, and what a source must
 // also meet to be served, in SourceRef variant order. The brief is keyed by
@@ -99,7 +99,7 @@ std::string json_ids(std::span<const int64_t> ids) {
 }
 
 std::expected<std::optional<int64_t>, SearchDocumentError> change_time(sqlite::Connection& connection,
-                                                                      const SourceRef& source) {
+                                                                       const SourceRef& source) {
   if (source.variant() == SourceRef::Brief) {
     return OMBRIX_TRY(connection.query_optional_row_cached(
         "SELECT built_at FROM briefs WHERE date = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
@@ -162,9 +162,9 @@ bool world_model_source(const SourceRef& source) {
 // document is left out all the same.
 std::expected<void, SearchDocumentError> mark(sqlite::Connection& connection, const StaleDocument& stale) {
   if (world_model_source(stale.source)) {
-    const int64_t now = OMBRIX_TRY(connection.query_row_cached(
-        "SELECT CAST(strftime('%s','now') AS INTEGER) * 1000",
-        [](const sqlite::Statement& row) { return row.column_int64(0); }));
+    const int64_t now =
+        OMBRIX_TRY(connection.query_row_cached("SELECT CAST(strftime('%s','now') AS INTEGER) * 1000",
+                                               [](const sqlite::Statement& row) { return row.column_int64(0); }));
     static_cast<void>(mark_dirty_for_source(connection, stale.source, now));
   }
   static_cast<void>(connection.execute_cached(
@@ -212,9 +212,9 @@ std::expected<std::vector<SearchDocument>, SearchDocumentError> hydrate_document
 }
 
 std::expected<std::optional<int64_t>, SearchDocumentError> freshness_i64(sqlite::Connection& connection,
-                                                                        SqlLiteral table, SqlLiteral column,
-                                                                        int64_t id,
-                                                                        std::optional<SqlLiteral> condition) {
+                                                                         SqlLiteral table, SqlLiteral column,
+                                                                         int64_t id,
+                                                                         std::optional<SqlLiteral> condition) {
   std::string sql = "SELECT " + std::string(column.text()) + " FROM " + std::string(table.text()) + " WHERE id = ?1";
   if (condition) sql += " AND " + std::string(condition->text());
   return OMBRIX_TRY(connection.query_optional_row_cached(

@@ -56,8 +56,8 @@ std::expected<std::vector<SearchDocument>, SearchDocumentError> hydrate_document
 // The change time of row `id` of `table` (the integer in `column`), for a row
 // that also meets `condition` when one is given; none without such a row.
 std::expected<std::optional<int64_t>, SearchDocumentError> freshness_i64(sqlite::Connection& connection,
-                                                                        sqlite::SqlLiteral table,
-                                                                        sqlite::SqlLiteral column, int64_t id,
-                                                                        std::optional<sqlite::SqlLiteral> condition);
+                                                                         sqlite::SqlLiteral table,
+                                                                         sqlite::SqlLiteral column, int64_t id,
+                                                                         std::optional<sqlite::SqlLiteral> condition);
 
 }  // namespace ombrix_memory::search_documents

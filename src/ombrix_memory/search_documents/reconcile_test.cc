@@ -91,7 +91,8 @@ class ReconcileTest : public ombrix_memory::testing::MigratedMemoryTest {
 
 std::vector<std::string> texts(const DirtySources& listed) {
   std::vector<std::string> out;
-  for (const SourceRef& source : listed.sources) out.push_back(std::string(source.source_table()) + "/" + source.source_id());
+  for (const SourceRef& source : listed.sources)
+    out.push_back(std::string(source.source_table()) + "/" + source.source_id());
   return out;
 }
 

@@ -78,14 +78,13 @@ const ObjectNames& object_names() {
 // there, so that running it would change nothing; two reads, no write lock.
 std::expected<bool, SqliteError> whole(sqlite::Connection& connection) {
   const ObjectNames& names = object_names();
-  const bool objects = 0 != OMBRIX_TRY(connection.query_row_cached(
-                                "SELECT count(*) = ?2 FROM sqlite_master WHERE name IN (SELECT value FROM json_each(?1))",
-                                [](const sqlite::Statement& row) { return row.column_int64(0); }, names.json,
-                                names.count));
+  const bool objects =
+      0 != OMBRIX_TRY(connection.query_row_cached(
+               "SELECT count(*) = ?2 FROM sqlite_master WHERE name IN (SELECT value FROM json_each(?1))",
+               [](const sqlite::Statement& row) { return row.column_int64(0); }, names.json, names.count));
   if (!objects) return false;
-  return 0 != OMBRIX_TRY(connection.query_row_cached(
-                  "SELECT count(*) = 10 FROM search_document_backfill_state",
-                  [](const sqlite::Statement& row) { return row.column_int64(0); }));
+  return 0 != OMBRIX_TRY(connection.query_row_cached("SELECT count(*) = 10 FROM search_document_backfill_state",
+                                                     [](const sqlite::Statement& row) { return row.column_int64(0); }));
 }
 
 }  // namespace
@@ -98,10 +97,11 @@ const std::string& projection_schema() {
 std::expected<void, SearchDocumentError> ensure_projection_schema(sqlite::Connection& connection) {
   if (OMBRIX_TRY(whole(connection))) return {};
   auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Immediate));
-  const bool indexed = 0 != OMBRIX_TRY(connection.query_row_cached(
-      "SELECT count(*) = 2 FROM sqlite_master WHERE type = 'table' AND name IN ('search_documents', "
-      "'search_documents_fts')",
-      [](const sqlite::Statement& row) { return row.column_int64(0); }));
+  const bool indexed =
+      0 != OMBRIX_TRY(connection.query_row_cached(
+               "SELECT count(*) = 2 FROM sqlite_master WHERE type = 'table' AND name IN ('search_documents', "
+               "'search_documents_fts')",
+               [](const sqlite::Statement& row) { return row.column_int64(0); }));
   OMBRIX_TRY(connection.execute_batch(projection_schema()));
   if (!indexed) {
     // A full leaf must fit in one encrypted page.

@@ -49,15 +49,16 @@ TEST_F(ProjectionSchemaTest, RecreatesWhatWasLostAndReindexesTheDocuments) {
   const std::vector<std::string> cursors = column_texts(
       db_, "SELECT source_table || ' ' || last_source_rowid FROM search_document_backfill_state ORDER BY 1");
 
-  for (const char* lost : {"DROP TABLE search_documents_fts", "DROP TABLE search_document_provenance",
-                           "DROP TRIGGER search_doc_people_bu", "DROP INDEX idx_search_documents_ready",
-                           "DROP INDEX idx_search_document_provenance_owner",
-                           "DELETE FROM search_document_backfill_state WHERE source_table = 'lessons'"}) {
+  for (const char* lost :
+       {"DROP TABLE search_documents_fts", "DROP TABLE search_document_provenance", "DROP TRIGGER search_doc_people_bu",
+        "DROP INDEX idx_search_documents_ready", "DROP INDEX idx_search_document_provenance_owner",
+        "DELETE FROM search_document_backfill_state WHERE source_table = 'lessons'"}) {
     run_batch(db_, lost);
     ensure();
     EXPECT_EQ(schema(), migrated) << lost;
-    EXPECT_EQ(column_texts(db_, "SELECT source_table || ' ' || last_source_rowid FROM search_document_backfill_state "
-                                "ORDER BY 1"),
+    EXPECT_EQ(column_texts(db_,
+                           "SELECT source_table || ' ' || last_source_rowid FROM search_document_backfill_state "
+                           "ORDER BY 1"),
               cursors)
         << lost;
     EXPECT_EQ(found("Annabel"), 1) << lost << ": the documents that outlived their index are found again";

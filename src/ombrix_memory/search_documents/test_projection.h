@@ -42,8 +42,7 @@ inline std::vector<std::string> journal(sqlite::Connection& db) {
 
 // The journaled sources in queue order, as "table/id".
 inline std::vector<std::string> queue(sqlite::Connection& db) {
-  return column_texts(db,
-                      "SELECT source_table || '/' || source_id FROM search_document_invalidations ORDER BY id");
+  return column_texts(db, "SELECT source_table || '/' || source_id FROM search_document_invalidations ORDER BY id");
 }
 
 // One line per walked table: "table cursor complete".
