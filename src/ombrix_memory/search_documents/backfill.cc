@@ -16,7 +16,7 @@ namespace {
 
 using sqlite::SqliteError;
 
-// The walked tables, in walk order; each is the source variant of its position.
+// The walked tables, in walk order, by the sources they hold.
 constexpr size_t kWalkedTables = 10;
 constexpr std::array<SourceRef::Variant, kWalkedTables> kWalk = {
     SourceRef::Person,  SourceRef::Project,      SourceRef::Commitment,  SourceRef::OpenLoop, SourceRef::Thread,

@@ -15,7 +15,8 @@ namespace {
 
 using sqlite::SqliteError;
 
-// The migration that creates the projection; later ones only add to it.
+// The migration that creates the projection. A trigger that a later one
+// redefined keeps its later definition as long as it exists.
 constexpr int32_t kProjectionMigration = 21;
 
 // Added by a later migration, so that replacing one document's links visits only its own rows.
