@@ -192,18 +192,18 @@ TEST_F(RebuildTest, ARowLinkedTwiceToOneEventIsStillProjected) {
 }
 
 TEST_F(RebuildTest, AKindWithoutItsBuilderKeepsWhatItHasPending) {
-  // A thread document an earlier projection wrote; the thread has changed since.
+  // A lesson document an earlier projection wrote; the lesson has changed since.
   run(db_,
       "INSERT INTO search_documents (document_kind, source_table, source_id, title, body, confidence, "
       "generation_kind, content_digest, source_updated_at_ms, last_projected_at_ms, created_at_ms, updated_at_ms) "
-      "VALUES ('thread_summary', 'threads', '5', 'Old', 'summary', 0.5, 'canonical', 'd', 1, 1, 1, 1)");
-  const SourceRef thread = SourceRef::of(SourceRef::Thread, 5);
-  set_journal(thread, "evidence_changed", 1);
-  const std::string before = document(thread);
+      "VALUES ('lesson', 'lessons', '5', 'Lesson', 'old', 0.5, 'canonical', 'd', 1, 1, 1, 1)");
+  const SourceRef lesson = SourceRef::of(SourceRef::Lesson, 5);
+  set_journal(lesson, "evidence_changed", 1);
+  const std::string before = document(lesson);
 
-  EXPECT_EQ(rebuild(thread), RebuildOutcome::Deferred);
-  EXPECT_EQ(journal(thread), "evidence_changed 1");
-  EXPECT_EQ(document(thread), before);
+  EXPECT_EQ(rebuild(lesson), RebuildOutcome::Deferred);
+  EXPECT_EQ(journal(lesson), "evidence_changed 1");
+  EXPECT_EQ(document(lesson), before);
   EXPECT_EQ(rebuild(SourceRef::brief("2026-03-01")), RebuildOutcome::Deferred);
   EXPECT_EQ(rebuild(SourceRef::of(SourceRef::PeriodSummary, 2)), RebuildOutcome::Deferred);
 }
