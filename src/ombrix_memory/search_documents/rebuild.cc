@@ -98,11 +98,7 @@ std::expected<RebuildOutcome, SearchDocumentError> settle(sqlite::Connection& co
     return write_built(connection, source, built->document, journal, now);
   }
   if (std::holds_alternative<BuildOutcome::Missing>(value)) return remove_missing(connection, source, journal);
-  if (const auto* failed = std::get_if<BuildOutcome::Failed>(&value)) {
-    return record_failure(connection, source, failed->failure_class, now);
-  }
-  // Without a builder nothing is known of the source: it waits, withheld, for one.
-  return RebuildOutcome::Deferred;
+  return record_failure(connection, source, std::get<BuildOutcome::Failed>(value).failure_class, now);
 }
 
 }  // namespace
