@@ -278,6 +278,16 @@ TEST_F(RebuildTest, MarkingASourceDirtyJournalsTheTimeItsDocumentWasBuiltFrom) {
   ASSERT_TRUE(mark_dirty_for_source(db_, nobody, 700));
   EXPECT_EQ(journal(nobody), "source_changed null");
   EXPECT_EQ(rebuild(nobody), RebuildOutcome::Absent);
+
+  // The form that keeps a pending row keeps its gate too.
+  const SourceRef bob = projected_person("Bob");
+  ASSERT_TRUE(mark_dirty_unless_pending(db_, bob, 700));
+  EXPECT_EQ(journal(bob), "source_changed 100");
+  set_journal(bob, "evidence_deleted", 50);
+  const auto kept = mark_dirty_unless_pending(db_, bob, 800);
+  ASSERT_TRUE(kept) << kept.error().to_string();
+  EXPECT_EQ(*kept, 0);
+  EXPECT_EQ(journal(bob), "evidence_deleted 50");
 }
 
 // The world model's writers, each as its caller uses it, and what the
