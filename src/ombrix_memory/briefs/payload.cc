@@ -1,10 +1,11 @@
 #include "ombrix_memory/briefs/payload.h"
 
 #include <array>
-#include <limits>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 #include <utility>
+
+#include "ombrix_memory/json_fields.h"
 
 namespace ombrix_memory::briefs {
 namespace {
@@ -14,16 +15,6 @@ using nlohmann::json;
 std::optional<std::string> as_string(const json& value) {
   if (!value.is_string()) return std::nullopt;
   return value.get<std::string>();
-}
-
-std::optional<int64_t> as_integer(const json& value) {
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<uint64_t>();
-    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(number);
-  }
-  if (value.is_number_integer()) return value.get<int64_t>();
-  return std::nullopt;
 }
 
 std::optional<bool> as_bool(const json& value) {
@@ -140,7 +131,7 @@ std::optional<BriefLine> as_brief_line(const json& value) {
   Members members(value);
   BriefLine line{
       .text = members.required("text", as_string),
-      .provenance_event_id = members.nullable("provenance_event_id", as_integer),
+      .provenance_event_id = members.nullable("provenance_event_id", integer_of),
       .evidence_kind = members.nullable("evidence_kind", as_evidence_kind),
       .possibly = members.required("possibly", as_bool),
   };
@@ -150,7 +141,7 @@ std::optional<BriefLine> as_brief_line(const json& value) {
 std::optional<BriefScheduleLine> as_schedule_line(const json& value) {
   Members members(value);
   BriefScheduleLine line{
-      .start_ms = members.required("start_ms", as_integer),
+      .start_ms = members.required("start_ms", integer_of),
       .title = members.required("title", as_string),
       .all_day = members.defaulted("all_day", as_bool, false),
       .updated = members.required("updated", as_bool),

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/search_documents/compose.h"
+#include "ombrix_memory/search_documents/test_builds.h"
 #include "ombrix_memory/testing/meeting_rows.h"
 #include "ombrix_redact/instruction.h"
 
@@ -23,23 +23,8 @@ EvidenceRef cites(EvidenceRef::Target target, int64_t id) { return EvidenceRef::
 
 class ConversationDocumentsTest : public testing::MeetingMemoryTest {
  protected:
-  // "title|body" of a built document, "missing", or "failed: <class>".
-  std::string outcome_of(const SourceRef& source) {
-    auto outcome = build_source(db_, source);
-    EXPECT_TRUE(outcome) << outcome.error().debug_string();
-    if (!outcome) return "error";
-    if (const BuiltDocument* document = outcome->document()) return document->title + "|" + document->body;
-    if (const auto* failed = std::get_if<BuildOutcome::Failed>(&outcome->value())) {
-      return "failed: " + std::string(failed->failure_class);
-    }
-    return "missing";
-  }
-
-  BuiltDocument built_document(const SourceRef& source) {
-    auto outcome = build_source(db_, source);
-    EXPECT_TRUE(outcome && outcome->document()) << outcome_of(source);
-    return outcome && outcome->document() ? *outcome->document() : *built(source, {.title = "not built"});
-  }
+  std::string outcome_of(const SourceRef& source) { return test_builds::outcome_of(db_, source); }
+  BuiltDocument built_document(const SourceRef& source) { return test_builds::built_document(db_, source); }
 
   int64_t add_thread(std::string_view key, std::optional<std::string> title, std::optional<std::string> summary,
                      int64_t first = 1000, int64_t last = 2000) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/search_documents/compose.h"
+#include "ombrix_memory/search_documents/test_builds.h"
 #include "ombrix_memory/testing/projection_rows.h"
 #include "ombrix_memory/testing/state_rows.h"
 #include "ombrix_redact/instruction.h"
@@ -37,23 +37,8 @@ std::string lines(const std::vector<std::string>& items) {
 
 class DigestDocumentsTest : public testing::StateMemoryTest {
  protected:
-  // "title|body" of a built document, "missing", or "failed: <class>".
-  std::string outcome_of(const SourceRef& source) {
-    auto outcome = build_source(db_, source);
-    EXPECT_TRUE(outcome) << outcome.error().debug_string();
-    if (!outcome) return "error";
-    if (const BuiltDocument* document = outcome->document()) return document->title + "|" + document->body;
-    if (const auto* failed = std::get_if<BuildOutcome::Failed>(&outcome->value())) {
-      return "failed: " + std::string(failed->failure_class);
-    }
-    return "missing";
-  }
-
-  BuiltDocument built_document(const SourceRef& source) {
-    auto outcome = build_source(db_, source);
-    EXPECT_TRUE(outcome && outcome->document()) << outcome_of(source);
-    return outcome && outcome->document() ? *outcome->document() : *built(source, {.title = "not built"});
-  }
+  std::string outcome_of(const SourceRef& source) { return test_builds::outcome_of(db_, source); }
+  BuiltDocument built_document(const SourceRef& source) { return test_builds::built_document(db_, source); }
 
   // The brief of a new date holding these lines; answers its source.
   SourceRef brief_of(std::string_view commitments_due, std::string_view open_loops = "[]") {

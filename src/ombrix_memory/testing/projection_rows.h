@@ -12,33 +12,37 @@
 // writers that keep it current and of the rebuild itself.
 namespace ombrix_memory::testing {
 
+// The one value `select` (a query of the source's table text ?1 and id text
+// ?2) answers for the source; "none" when it answers no row.
+inline std::string about_source(sqlite::Connection& db, const search_documents::SourceRef& source,
+                                std::string_view select) {
+  return scalar_text(db, "SELECT COALESCE((" + std::string(select) + "), 'none')", source.source_table(),
+                     source.source_id());
+}
+
 // What search may serve of the source: "title|body" of its document while the
 // document is clean and nothing is pending for the source; "withheld" while it
 // has a document that is dirty or journaled; "none" without a document.
 inline std::string served_document(sqlite::Connection& db, const search_documents::SourceRef& source) {
-  return scalar_text(db,
-                     "SELECT COALESCE((SELECT CASE WHEN d.is_dirty = 0 AND NOT EXISTS (SELECT 1 FROM "
-                     "search_document_invalidations i WHERE i.source_table = d.source_table AND i.source_id = "
-                     "d.source_id) THEN d.title || '|' || d.body ELSE 'withheld' END FROM search_documents d "
-                     "WHERE d.source_table = ?1 AND d.source_id = ?2), 'none')",
-                     source.source_table(), source.source_id());
+  return about_source(db, source,
+                      "SELECT CASE WHEN d.is_dirty = 0 AND NOT EXISTS (SELECT 1 FROM search_document_invalidations i "
+                      "WHERE i.source_table = d.source_table AND i.source_id = d.source_id) "
+                      "THEN d.title || '|' || d.body ELSE 'withheld' END "
+                      "FROM search_documents d WHERE d.source_table = ?1 AND d.source_id = ?2");
 }
 
 // "kind required" of the source's journal row ("null" for no required time); "none" without one.
 inline std::string journal_row(sqlite::Connection& db, const search_documents::SourceRef& source) {
-  return scalar_text(db,
-                     "SELECT COALESCE((SELECT invalidation_kind || ' ' || "
-                     "COALESCE(required_owner_updated_after_ms, 'null') FROM search_document_invalidations "
-                     "WHERE source_table = ?1 AND source_id = ?2), 'none')",
-                     source.source_table(), source.source_id());
+  return about_source(db, source,
+                      "SELECT invalidation_kind || ' ' || COALESCE(required_owner_updated_after_ms, 'null') "
+                      "FROM search_document_invalidations WHERE source_table = ?1 AND source_id = ?2");
 }
 
 // "is_dirty|last_failure_class" of the source's document ("<null>" for no class); "none" without one.
 inline std::string document_state(sqlite::Connection& db, const search_documents::SourceRef& source) {
-  return scalar_text(db,
-                     "SELECT COALESCE((SELECT is_dirty || '|' || COALESCE(last_failure_class, '<null>') FROM "
-                     "search_documents WHERE source_table = ?1 AND source_id = ?2), 'none')",
-                     source.source_table(), source.source_id());
+  return about_source(db, source,
+                      "SELECT is_dirty || '|' || COALESCE(last_failure_class, '<null>') "
+                      "FROM search_documents WHERE source_table = ?1 AND source_id = ?2");
 }
 
 // A stored brief payload with these commitment and open-loop lines (JSON
