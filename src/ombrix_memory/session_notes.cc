@@ -19,7 +19,7 @@ std::expected<void, sqlite::SqliteError> save(sqlite::Connection& connection, in
       connection.execute("INSERT INTO session_notes (session_id, body, updated_at) VALUES (?1, ?2, ?3) "
                          "ON CONFLICT (session_id) DO UPDATE SET body = ?2, updated_at = ?3",
                          session_id, body, now));
-  const int64_t id = OMBRIX_TRY(connection.query_row(
+  const int64_t id = OMBRIX_TRY(connection.query_row_cached(
       "SELECT id FROM session_notes WHERE session_id = ?1",
       [](const sqlite::Statement& row) { return row.column_int64(0); }, session_id));
   search_documents::project_source_after_write(

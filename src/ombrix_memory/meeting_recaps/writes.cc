@@ -63,7 +63,7 @@ std::expected<void, sqlite::SqliteError> edit(sqlite::Connection& connection, in
 
 std::expected<void, sqlite::SqliteError> project_recap(sqlite::Connection& connection, int64_t session_id,
                                                        int64_t now) {
-  const int64_t recap = OMBRIX_TRY(connection.query_row(
+  const int64_t recap = OMBRIX_TRY(connection.query_row_cached(
       "SELECT id FROM meeting_recaps WHERE session_id = ?1",
       [](const sqlite::Statement& row) { return row.column_int64(0); }, session_id));
   search_documents::project_source_after_write(

@@ -20,7 +20,7 @@ using search_documents::SourceRef;
 std::expected<std::optional<int64_t>, sqlite::SqliteError> meeting_document_row(sqlite::Connection& connection,
                                                                                 std::string_view sql,
                                                                                 int64_t session_id) {
-  return connection.query_optional_row(
+  return connection.query_optional_row_cached(
       sql, [](const sqlite::Statement& row) { return row.column_int64(0); }, session_id);
 }
 

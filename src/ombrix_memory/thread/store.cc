@@ -30,7 +30,7 @@ std::expected<void, sqlite::SqliteError> set_summary(sqlite::Connection& db, std
   const int64_t changed = OMBRIX_TRY(db.execute(
       "UPDATE threads SET summary = ?1, updated_at = ?2 WHERE thread_key = ?3", stored->text, now_ms, thread_key));
   if (changed == 0) return {};
-  const int64_t id = OMBRIX_TRY(db.query_row(
+  const int64_t id = OMBRIX_TRY(db.query_row_cached(
       "SELECT id FROM threads WHERE thread_key = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
       thread_key));
   search_documents::project_source_after_write(
