@@ -32,8 +32,10 @@ constexpr std::array<Probe, kSourceKinds> kProbes = {{
     {"projects", "updated_at", std::nullopt},
     {"commitments", "updated_at", std::nullopt},
     {"open_loops", "updated_at", std::nullopt},
-    {"threads", "updated_at", SqlLiteral("summary IS NOT NULL AND trim(summary) <> ''")},
-    {"sessions", "updated_at", SqlLiteral("summary IS NOT NULL AND trim(summary) <> ''")},
+    {"threads", "updated_at",
+     SqlLiteral("summary IS NOT NULL AND trim(summary) <> ''")},
+    {"sessions", "updated_at",
+     SqlLiteral("summary IS NOT NULL AND trim(summary) <> ''")},
     {"meeting_recaps", "created_at", std::nullopt},
     {"session_notes", "updated_at", std::nullopt},
     {"briefs", "built_at", std::nullopt},
@@ -44,12 +46,17 @@ constexpr std::array<Probe, kSourceKinds> kProbes = {{
 // Dirty and journaled documents never come back, so they cost nothing further.
 // The ids arrive as one JSON array, so any number of them binds as one value.
 constexpr std::string_view kCandidates =
-    "SELECT d.id, d.document_kind, d.source_table, d.source_id, d.title, d.body, d.period_start_ms, "
-    "d.period_end_ms, d.confidence, d.generation_kind, d.generation_model, d.generated_at_ms, d.content_digest, "
-    "d.source_updated_at_ms, d.is_dirty, d.dirty_at_ms, d.last_projected_at_ms, d.created_at_ms, d.updated_at_ms "
-    "FROM search_documents AS d WHERE d.id IN (SELECT value FROM json_each(?1)) AND +d.is_dirty = 0 "
+    "SELECT d.id, d.document_kind, d.source_table, d.source_id, d.title, "
+    "d.body, d.period_start_ms, "
+    "d.period_end_ms, d.confidence, d.generation_kind, d.generation_model, "
+    "d.generated_at_ms, d.content_digest, "
+    "d.source_updated_at_ms, d.is_dirty, d.dirty_at_ms, "
+    "d.last_projected_at_ms, d.created_at_ms, d.updated_at_ms "
+    "FROM search_documents AS d WHERE d.id IN (SELECT value FROM "
+    "json_each(?1)) AND +d.is_dirty = 0 "
     "AND NOT EXISTS (SELECT 1 FROM search_document_invalidations AS i "
-    "WHERE i.source_table = d.source_table AND i.source_id = d.source_id) ORDER BY d.id";
+    "WHERE i.source_table = d.source_table AND i.source_id = d.source_id) "
+    "ORDER BY d.id";
 
 // A candidate row: the record as stored, and the texts still to be parsed
 // into its kind, source and generation.
@@ -63,10 +70,10 @@ struct Candidate {
   std::optional<int64_t> generated_at_ms;
 };
 
-std::expected<Candidate, SqliteError> candidate(const sqlite::Statement& row) {
+std::expected<Candidate, SqliteError> candidate(const sqlite::Statement &row) {
   sqlite::RowColumns columns(row);
   Candidate read;
-  SearchDocument& stored = read.document;
+  SearchDocument &stored = read.document;
   stored.id = columns.integer(0);
   read.kind = columns.text(1);
   read.source_table = columns.text(2);
@@ -92,51 +99,54 @@ std::expected<Candidate, SqliteError> candidate(const sqlite::Statement& row) {
 std::string json_ids(std::span<const int64_t> ids) {
   std::string json = "[";
   for (const int64_t id : ids) {
-    if (json.size() > 1) json += ',';
+    if (json.size() > 1)
+      json += ',';
     json += std::to_string(id);
   }
   return json + "]";
 }
 
-std::expected<std::optional<int64_t>, SearchDocumentError> change_time(sqlite::Connection& connection,
-                                                                       const SourceRef& source) {
+std::expected<std::optional<int64_t>, SearchDocumentError>
+change_time(sqlite::Connection &connection, const SourceRef &source) {
   if (source.variant() == SourceRef::Brief) {
     return OMBRIX_TRY(connection.query_optional_row_cached(
-        "SELECT built_at FROM briefs WHERE date = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
+        "SELECT built_at FROM briefs WHERE date = ?1",
+        [](const sqlite::Statement &row) { return row.column_int64(0); },
         source.date()));
   }
-  const Probe& probe = kProbes[source.variant()];
-  return freshness_i64(connection, probe.table, probe.column, source.id(), probe.condition);
+  const Probe &probe = kProbes[source.variant()];
+  return freshness_i64(connection, probe.table, probe.column, source.id(),
+                       probe.condition);
 }
 
-enum class Verdict {
-  Current,
-  Stale,
-  // The program cannot build this kind yet, so nothing can be said of the
-  // document: it is not served, and left as it is.
-  Unverifiable,
-};
+enum class Verdict { Current, Stale };
 
-std::expected<Verdict, SearchDocumentError> verify(sqlite::Connection& connection, const Candidate& row,
-                                                   const SourceRef& source, SearchDocumentKind kind) {
-  if (kind != source.kind()) return Verdict::Stale;
-  const std::optional<int64_t> changed = OMBRIX_TRY(change_time(connection, source));
-  if (changed != row.document.source_updated_at_ms) return Verdict::Stale;
+std::expected<Verdict, SearchDocumentError>
+verify(sqlite::Connection &connection, const Candidate &row,
+       const SourceRef &source, SearchDocumentKind kind) {
+  if (kind != source.kind())
+    return Verdict::Stale;
+  const std::optional<int64_t> changed =
+      OMBRIX_TRY(change_time(connection, source));
+  if (changed != row.document.source_updated_at_ms)
+    return Verdict::Stale;
   const BuildOutcome build = OMBRIX_TRY(build_source(connection, source));
-  if (std::holds_alternative<BuildOutcome::NoBuilder>(build.value())) return Verdict::Unverifiable;
-  const BuiltDocument* document = build.document();
-  if (!document) return Verdict::Stale;
-  const std::optional<int64_t> identical = OMBRIX_TRY(logical_document_id(connection, *document));
+  const BuiltDocument *document = build.document();
+  if (!document)
+    return Verdict::Stale;
+  const std::optional<int64_t> identical =
+      OMBRIX_TRY(logical_document_id(connection, *document));
   return identical == row.document.id ? Verdict::Current : Verdict::Stale;
 }
 
-std::expected<SearchDocument, SearchDocumentError> served(sqlite::Connection& connection, Candidate row,
-                                                          SourceRef source, SearchDocumentKind kind) {
+std::expected<SearchDocument, SearchDocumentError>
+served(sqlite::Connection &connection, Candidate row, SourceRef source,
+       SearchDocumentKind kind) {
   SearchDocument document = std::move(row.document);
   document.kind = kind;
   document.source = std::move(source);
-  document.generation =
-      OMBRIX_TRY(GenerationMeta::from_columns(row.generation_kind, row.generation_model, row.generated_at_ms));
+  document.generation = OMBRIX_TRY(GenerationMeta::from_columns(
+      row.generation_kind, row.generation_model, row.generated_at_ms));
   document.evidence = OMBRIX_TRY(load_evidence(connection, document.id));
   return document;
 }
@@ -146,13 +156,15 @@ struct StaleDocument {
   SourceRef source;
 };
 
-bool world_model_source(const SourceRef& source) {
+bool world_model_source(const SourceRef &source) {
   switch (source.variant()) {
-    case SourceRef::Person:
-    case SourceRef::Project:
-    case SourceRef::Commitment:
-    case SourceRef::OpenLoop: return true;
-    default: return false;
+  case SourceRef::Person:
+  case SourceRef::Project:
+  case SourceRef::Commitment:
+  case SourceRef::OpenLoop:
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -160,26 +172,29 @@ bool world_model_source(const SourceRef& source) {
 // source is also journaled, so the reconcile pass gets to it. The two writes
 // are best effort: on a connection that cannot write they fail, and the
 // document is left out all the same.
-std::expected<void, SearchDocumentError> mark(sqlite::Connection& connection, const StaleDocument& stale) {
+std::expected<void, SearchDocumentError> mark(sqlite::Connection &connection,
+                                              const StaleDocument &stale) {
   if (world_model_source(stale.source)) {
-    const int64_t now =
-        OMBRIX_TRY(connection.query_row_cached("SELECT CAST(strftime('%s','now') AS INTEGER) * 1000",
-                                               [](const sqlite::Statement& row) { return row.column_int64(0); }));
+    const int64_t now = OMBRIX_TRY(connection.query_row_cached(
+        "SELECT CAST(strftime('%s','now') AS INTEGER) * 1000",
+        [](const sqlite::Statement &row) { return row.column_int64(0); }));
     static_cast<void>(mark_dirty_for_source(connection, stale.source, now));
   }
   static_cast<void>(connection.execute_cached(
-      "UPDATE search_documents SET is_dirty = 1, dirty_at_ms = CAST(strftime('%s','now') AS INTEGER) * 1000 "
+      "UPDATE search_documents SET is_dirty = 1, dirty_at_ms = "
+      "CAST(strftime('%s','now') AS INTEGER) * 1000 "
       "WHERE id = ?1",
       stale.id));
   return {};
 }
 
-}  // namespace
+} // namespace
 
-std::expected<std::vector<SearchDocument>, SearchDocumentError> hydrate_documents_in(sqlite::Connection& connection,
-                                                                                     std::span<const int64_t> ids,
-                                                                                     bool mark_stale) {
-  if (ids.empty()) return {};
+std::expected<std::vector<SearchDocument>, SearchDocumentError>
+hydrate_documents_in(sqlite::Connection &connection,
+                     std::span<const int64_t> ids, bool mark_stale) {
+  if (ids.empty())
+    return {};
   std::vector<int64_t> wanted(ids.begin(), ids.end());
   std::ranges::sort(wanted);
   wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
@@ -189,36 +204,45 @@ std::expected<std::vector<SearchDocument>, SearchDocumentError> hydrate_document
   {
     // One view for every read: a source that changes meanwhile cannot pass a
     // check against one state while its document is read from another.
-    auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(connection, atomic_scope::Behavior::Deferred));
-    std::vector<Candidate> candidates =
-        OMBRIX_TRY(connection.query_rows_cached(kCandidates, candidate, json_ids(wanted)));
-    for (Candidate& row : candidates) {
-      SourceRef source = OMBRIX_TRY(SourceRef::parse(row.source_table, row.source_id));
-      const SearchDocumentKind kind = OMBRIX_TRY(SearchDocumentKind::parse(row.kind));
+    auto scope = OMBRIX_TRY(atomic_scope::transaction_with_behavior(
+        connection, atomic_scope::Behavior::Deferred));
+    std::vector<Candidate> candidates = OMBRIX_TRY(
+        connection.query_rows_cached(kCandidates, candidate, json_ids(wanted)));
+    for (Candidate &row : candidates) {
+      SourceRef source =
+          OMBRIX_TRY(SourceRef::parse(row.source_table, row.source_id));
+      const SearchDocumentKind kind =
+          OMBRIX_TRY(SearchDocumentKind::parse(row.kind));
       switch (OMBRIX_TRY(verify(connection, row, source, kind))) {
-        case Verdict::Current:
-          documents.push_back(OMBRIX_TRY(served(connection, std::move(row), std::move(source), kind)));
-          break;
-        case Verdict::Stale: stale.push_back({row.document.id, std::move(source)}); break;
-        case Verdict::Unverifiable: break;
+      case Verdict::Current:
+        documents.push_back(OMBRIX_TRY(
+            served(connection, std::move(row), std::move(source), kind)));
+        break;
+      case Verdict::Stale:
+        stale.push_back({row.document.id, std::move(source)});
+        break;
       }
     }
     OMBRIX_TRY(std::move(scope).commit());
   }
   if (mark_stale) {
-    for (const StaleDocument& document : stale) OMBRIX_TRY(mark(connection, document));
+    for (const StaleDocument &document : stale)
+      OMBRIX_TRY(mark(connection, document));
   }
   return documents;
 }
 
-std::expected<std::optional<int64_t>, SearchDocumentError> freshness_i64(sqlite::Connection& connection,
-                                                                         SqlLiteral table, SqlLiteral column,
-                                                                         int64_t id,
-                                                                         std::optional<SqlLiteral> condition) {
-  std::string sql = "SELECT " + std::string(column.text()) + " FROM " + std::string(table.text()) + " WHERE id = ?1";
-  if (condition) sql += " AND " + std::string(condition->text());
+std::expected<std::optional<int64_t>, SearchDocumentError>
+freshness_i64(sqlite::Connection &connection, SqlLiteral table,
+              SqlLiteral column, int64_t id,
+              std::optional<SqlLiteral> condition) {
+  std::string sql = "SELECT " + std::string(column.text()) + " FROM " +
+                    std::string(table.text()) + " WHERE id = ?1";
+  if (condition)
+    sql += " AND " + std::string(condition->text());
   return OMBRIX_TRY(connection.query_optional_row_cached(
-      sql, [](const sqlite::Statement& row) { return row.column_int64(0); }, id));
+      sql, [](const sqlite::Statement &row) { return row.column_int64(0); },
+      id));
 }
 
-}  // namespace ombrix_memory::search_documents
+} // namespace ombrix_memory::search_documents
