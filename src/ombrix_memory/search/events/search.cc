@@ -23,7 +23,6 @@
 #include "ombrix_memory/search/terms/bm25.h"
 #include "ombrix_memory/search/terms/concepts.h"
 #include "ombrix_memory/search/terms/match_text.h"
-#include "ombrix_memory/search/terms/normalize.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::search::events {
@@ -191,7 +190,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
     OMBRIX_TRY(checkpoint());
     if (!inside(window, row.ts)) continue;
     terms::MatchText text(row.window_title.value_or(""), row.content);
-    total_length += static_cast<double>(terms::char_count(text.title()) + text.length());
+    total_length += static_cast<double>(text.document_length());
     texts.emplace_back(row.id, std::move(text));
   }
   const double average_length = texts.empty() ? 1.0 : total_length / static_cast<double>(texts.size());

@@ -2,9 +2,12 @@
 
 #include <utf8proc.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "ombrix_redact/unicode.h"
 
@@ -25,20 +28,107 @@ constexpr utf8proc_uint16_t kSecondOfComposition = 0x8000;
 // U+11A7 (the trailing base) after a syllable, so it is treated as composing.
 bool is_hangul_medial_or_final(char32_t c) { return (c >= 0x1161 && c <= 0x1175) || (c >= 0x11A7 && c <= 0x11C2); }
 
-// A conservative NFKC quick check of one character: true only when the
-// character can neither change nor combine with a neighbour under NFKC.
-bool stays_under_nfkc(char32_t c) {
-  if (c < 0x80 || c == unicode::kInvalidByte) {
-    return true;
+const utf8proc_property_t& property_of(char32_t c) {
+  return *utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+}
+
+// A starter that nothing before it can compose with or be reordered around.
+bool is_closed_starter(char32_t c, const utf8proc_property_t& property) {
+  const bool combines_after = property.comb_index != UINT16_MAX && property.comb_index >= kSecondOfComposition;
+  return property.combining_class == 0 && !combines_after && !is_hangul_medial_or_final(c);
+}
+
+// What NFKC does around one character.
+struct NfkcClass {
+  // A closed starter whose compatibility decomposition starts with a closed
+  // starter: nothing before it reaches into it, so NFKC may normalise the text
+  // on either side of it apart.
+  bool boundary_before = false;
+  // A boundary that is also its own NFKC form: NFKC leaves it as it is,
+  // whatever stands around it.
+  bool stays = false;
+};
+
+// A closed starter with a decomposition (é, が, Ａ): its class needs its
+// decomposition and, for a boundary, its NFKC form alone.
+NfkcClass classify_decomposable(char32_t c) {
+  constexpr utf8proc_ssize_t kLongestDecomposition = 32;
+  utf8proc_int32_t decomposed[kLongestDecomposition];
+  const utf8proc_ssize_t count =
+      utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), decomposed, kLongestDecomposition,
+                              static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT), nullptr);
+  if (count <= 0 || count > kLongestDecomposition) {
+    return {};
   }
-  const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
-  const bool combines_after = property->comb_index != UINT16_MAX && property->comb_index >= kSecondOfComposition;
-  return property->decomp_seqindex == UINT16_MAX && property->combining_class == 0 && !combines_after &&
-         !is_hangul_medial_or_final(c);
+  const auto first = static_cast<char32_t>(decomposed[0]);
+  if (!is_closed_starter(first, property_of(first))) {
+    return {};
+  }
+  std::string alone;
+  unicode::append_utf8(alone, c);
+  utf8proc_uint8_t* mapped = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(alone.data()), static_cast<utf8proc_ssize_t>(alone.size()),
+                   &mapped, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT));
+  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(mapped, &std::free);
+  const bool stays =
+      length >= 0 && std::string_view(reinterpret_cast<const char*>(mapped), static_cast<size_t>(length)) == alone;
+  return {.boundary_before = true, .stays = stays};
+}
+
+// classify_decomposable costs a normalisation of its own, and the same
+// precomposed characters come back in every text of a language, so the
+// classes of the first planes are kept once known: bit 0 known, bit 1
+// boundary, bit 2 stays. Two threads that race for one entry store the same
+// answer.
+constexpr char32_t kRememberedBelow = 0x30000;
+std::array<std::atomic<uint8_t>, kRememberedBelow> decomposable_classes{};
+
+NfkcClass remembered_class(char32_t c) {
+  if (c >= kRememberedBelow) {
+    return classify_decomposable(c);
+  }
+  std::atomic<uint8_t>& known = decomposable_classes[c];
+  uint8_t bits = known.load(std::memory_order_relaxed);
+  if (bits == 0) {
+    const NfkcClass found = classify_decomposable(c);
+    bits = static_cast<uint8_t>(1 | (found.boundary_before ? 2 : 0) | (found.stays ? 4 : 0));
+    known.store(bits, std::memory_order_relaxed);
+  }
+  return {.boundary_before = (bits & 2) != 0, .stays = (bits & 4) != 0};
+}
+
+// The class of a valid character other than ASCII, by the rule of the
+// standard's quick check: a character stays when it is a starter that is its
+// own normal form and that no neighbour combines with.
+NfkcClass nfkc_class(char32_t c, const utf8proc_property_t& property) {
+  if (!is_closed_starter(c, property)) {
+    return {};
+  }
+  if (property.decomp_seqindex == UINT16_MAX) {
+    return {.boundary_before = true, .stays = true};
+  }
+  return remembered_class(c);
+}
+
+// True only when the character can neither change nor combine with a
+// neighbour under NFKC.
+bool stays_under_nfkc(char32_t c) {
+  return c < 0x80 || c == unicode::kInvalidByte || nfkc_class(c, property_of(c)).stays;
+}
+
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Where the stretch of ASCII bytes that starts at `pos` ends.
+size_t ascii_end(std::string_view text, size_t pos) {
+  while (pos < text.size() && is_ascii(text[pos])) {
+    ++pos;
+  }
+  return pos;
 }
 
 bool passes_quick_check(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
+  for (size_t pos = ascii_end(text, 0); pos < text.size(); pos = ascii_end(text, pos)) {
     const unicode::Decoded c = unicode::decode_at(text, pos);
     if (!stays_under_nfkc(c.code_point)) {
       return false;
@@ -46,6 +136,40 @@ bool passes_quick_check(std::string_view text) {
     pos += c.length;
   }
   return true;
+}
+
+// Where NFKC may split `text` next, at or after `pos`: before ASCII or another
+// boundary character, or before an invalid byte, which nfkc passes through
+// between the valid stretches it normalises apart.
+size_t next_boundary(std::string_view text, size_t pos) {
+  while (pos < text.size() && !is_ascii(text[pos])) {
+    const unicode::Decoded c = unicode::decode_at(text, pos);
+    if (c.code_point == unicode::kInvalidByte || nfkc_class(c.code_point, property_of(c.code_point)).boundary_before) {
+      break;
+    }
+    pos += c.length;
+  }
+  return pos;
+}
+
+// ASCII upper case is the only ASCII that lower-casing changes.
+void append_ascii_lower(std::string& out, std::string_view ascii) {
+  const size_t start = out.size();
+  out.append(ascii);
+  for (size_t i = start; i < out.size(); ++i) {
+    const char c = out[i];
+    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+}
+
+// Lower-casing keeps a typed ς but turns a capital Σ into σ, so one word
+// would compare unequal depending on how it was written. The bytes CF 82
+// only ever encode ς: CF always starts a character.
+void fold_final_sigma(std::string& out) {
+  constexpr std::string_view kFinalSigmaUtf8 = "\xCF\x82";
+  for (size_t at = out.find(kFinalSigmaUtf8); at != std::string::npos; at = out.find(kFinalSigmaUtf8, at + 2)) {
+    out[at + 1] = '\x83';  // σ, U+03C3
+  }
 }
 
 // `valid`, text that is valid UTF-8 throughout, in the normal form `form` names.
@@ -97,15 +221,60 @@ std::string nfkc(std::string_view text) {
 
 std::string nfd(std::string_view text) { return map_valid_stretches(text, UTF8PROC_DECOMPOSE); }
 
+// Documents are normalised whole for every search that reads them back, so
+// normalize checks and lower-cases in one pass, each character decoded and
+// looked up once, and hands to the full algorithm only the stretches between
+// two boundaries that hold a character NFKC could change. NFKC of a text is
+// the NFKC of its pieces split before boundaries, and lower-casing and the
+// sigma fold go character by character, so the answer is that of the whole.
 std::string normalize(std::string_view text) {
-  std::string out = unicode::lower(nfkc(text));
-  // Lower-casing keeps a typed ς but turns a capital Σ into σ, so one word
-  // would compare unequal depending on how it was written. The bytes CF 82
-  // only ever encode ς: CF always starts a character.
-  constexpr std::string_view kFinalSigmaUtf8 = "\xCF\x82";
-  for (size_t at = out.find(kFinalSigmaUtf8); at != std::string::npos; at = out.find(kFinalSigmaUtf8, at + 2)) {
-    out[at + 1] = '\x83';  // σ, U+03C3
+  std::string out;
+  out.reserve(text.size());
+  // Where the text may be split last, and how much of `out` came before it.
+  size_t split = 0;
+  size_t split_out = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t ascii = ascii_end(text, pos);
+    if (ascii > pos) {
+      append_ascii_lower(out, text.substr(pos, ascii - pos));
+      split = ascii - 1;
+      split_out = out.size() - 1;
+      pos = ascii;
+      continue;
+    }
+    const unicode::Decoded c = unicode::decode_at(text, pos);
+    if (c.code_point == unicode::kInvalidByte) {
+      out.push_back(text[pos]);
+      pos += 1;
+      split = pos;
+      split_out = out.size();
+      continue;
+    }
+    const utf8proc_property_t& property = property_of(c.code_point);
+    const NfkcClass kind = nfkc_class(c.code_point, property);
+    if (kind.boundary_before) {
+      split = pos;
+      split_out = out.size();
+    }
+    if (!kind.stays) {
+      const size_t end = next_boundary(text, pos + c.length);
+      out.resize(split_out);
+      out += unicode::lower(nfkc(text.substr(split, end - split)));
+      pos = end;
+      split = end;
+      split_out = out.size();
+      continue;
+    }
+    // Without a lower-case mapping the character is its own lower case, so
+    // its bytes are copied rather than decoded and encoded again.
+    if (property.lowercase_seqindex == UINT16_MAX) {
+      out.append(text.substr(pos, c.length));
+    } else {
+      unicode::append_lower(out, c.code_point);
+    }
+    pos += c.length;
   }
+  fold_final_sigma(out);
   return out;
 }
 
@@ -133,6 +302,12 @@ std::string lowercase(std::string_view text) {
 size_t char_count(std::string_view text) {
   size_t count = 0;
   for (size_t pos = 0; pos < text.size(); ++count) {
+    if (is_ascii(text[pos])) {
+      const size_t end = ascii_end(text, pos);
+      count += end - pos - 1;
+      pos = end;
+      continue;
+    }
     pos += unicode::decode_at(text, pos).length;
   }
   return count;
