@@ -17,9 +17,11 @@ std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_in(sqlite:
   std::vector<double> boosts(concepts.size(), 1.0);
   const auto unboosted = [&] { return std::ranges::count(boosts, 1.0); };
   if (concepts.empty()) return boosts;
+  // The limit is an expression: SQLite re-prepares a statement whenever a bare
+  // LIMIT parameter is bound.
   auto titles = OMBRIX_TRY(db.prepare_cached(
       "SELECT title FROM search_documents WHERE is_dirty = 0 AND document_kind IN ('person', 'project') "
-      "ORDER BY id DESC LIMIT ?1"));
+      "ORDER BY id DESC LIMIT CAST(?1 AS INTEGER)"));
   OMBRIX_TRY(titles.bind_all(kTitlesRead));
   while (unboosted() > 0 && OMBRIX_TRY(titles.step())) {
     terms::MatchText text(OMBRIX_TRY(titles.column_text(0)), "");

@@ -17,7 +17,9 @@ std::string build_posting_sql(Index index, bool windowed) {
   if (windowed) {
     sql += " AND EXISTS (SELECT 1 FROM event_log e WHERE e.id = " + table + ".rowid AND e.ts >= ?4 AND e.ts < ?5)";
   }
-  sql += windowed ? " ORDER BY rowid DESC LIMIT ?6" : " ORDER BY rowid DESC LIMIT ?4";
+  // The limit is an expression: SQLite re-prepares a statement whenever a bare
+  // LIMIT parameter is bound, which would undo the statement cache.
+  sql += windowed ? " ORDER BY rowid DESC LIMIT CAST(?6 AS INTEGER)" : " ORDER BY rowid DESC LIMIT CAST(?4 AS INTEGER)";
   return sql;
 }
 

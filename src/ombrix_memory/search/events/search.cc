@@ -69,7 +69,7 @@ struct IdRange {
 std::expected<std::optional<IdRange>, sqlite::SqliteError> id_range(sqlite::Connection& db,
                                                                     const std::optional<Window>& window) {
   if (!window) return IdRange{};
-  return db.query_row(
+  return db.query_row_cached(
       "SELECT min(id), max(id) FROM event_log WHERE ts >= ?1 AND ts < ?2",
       [](const sqlite::Statement& row) -> std::expected<std::optional<IdRange>, sqlite::SqliteError> {
         const auto low = OMBRIX_TRY(row.column_optional_int64(0));
@@ -81,7 +81,7 @@ std::expected<std::optional<IdRange>, sqlite::SqliteError> id_range(sqlite::Conn
 }
 
 std::expected<int64_t, sqlite::SqliteError> single_integer(sqlite::Connection& db, std::string_view sql) {
-  return db.query_row(sql, [](const sqlite::Statement& row) -> std::expected<int64_t, sqlite::SqliteError> {
+  return db.query_row_cached(sql, [](const sqlite::Statement& row) -> std::expected<int64_t, sqlite::SqliteError> {
     return OMBRIX_TRY(row.column_optional_int64(0)).value_or(0);
   });
 }
