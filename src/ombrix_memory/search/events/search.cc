@@ -10,7 +10,6 @@
 #include <set>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -158,10 +157,6 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   const bool postings_complete = std::ranges::all_of(lists, &Postings::complete);
   log_terms(lists.size(), static_cast<size_t>(std::ranges::count(lists, false, &Postings::complete)));
 
-  std::vector<std::unordered_set<int64_t>> sets;
-  sets.reserve(lists.size());
-  for (const Postings& postings : lists) sets.emplace_back(postings.ids.begin(), postings.ids.end());
-
   const int64_t largest_id = OMBRIX_TRY(single_integer(db, "SELECT max(id) FROM event_log"));
   const double corpus = static_cast<double>(std::max<int64_t>(largest_id, 1));
   std::vector<double> frequencies;
@@ -173,7 +168,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
 
   OMBRIX_TRY(checkpoint());
   auto ranking_started = Clock::now();
-  const std::vector<int64_t> candidates = candidate_ids(lists, sets, weights);
+  const std::vector<int64_t> candidates = candidate_ids(lists, weights);
   uint64_t rank_us = micros_since(ranking_started);
 
   const auto hydrate_started = Clock::now();
