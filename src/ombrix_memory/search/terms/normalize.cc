@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -119,8 +120,16 @@ bool stays_under_nfkc(char32_t c) {
 
 bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// Where the stretch of ASCII bytes that starts at `pos` ends.
+// Where the stretch of ASCII bytes that starts at `pos` ends. Most text is
+// ASCII, so it is looked at eight bytes at a time.
 size_t ascii_end(std::string_view text, size_t pos) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  for (uint64_t word = 0; pos + sizeof word <= text.size(); pos += sizeof word) {
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if ((word & kHighBits) != 0) {
+      break;
+    }
+  }
   while (pos < text.size() && is_ascii(text[pos])) {
     ++pos;
   }
@@ -128,7 +137,11 @@ size_t ascii_end(std::string_view text, size_t pos) {
 }
 
 bool passes_quick_check(std::string_view text) {
-  for (size_t pos = ascii_end(text, 0); pos < text.size(); pos = ascii_end(text, pos)) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (is_ascii(text[pos])) {
+      pos = ascii_end(text, pos);
+      continue;
+    }
     const unicode::Decoded c = unicode::decode_at(text, pos);
     if (!stays_under_nfkc(c.code_point)) {
       return false;
@@ -152,13 +165,26 @@ size_t next_boundary(std::string_view text, size_t pos) {
   return pos;
 }
 
-// ASCII upper case is the only ASCII that lower-casing changes.
+// ASCII upper case is the only ASCII that lower-casing changes. Eight bytes
+// are lowered at a time: below 0x80, adding 0x3F to a byte sets its top bit
+// from 'A' up and adding 0x25 from past 'Z', never carrying into the next.
 void append_ascii_lower(std::string& out, std::string_view ascii) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  constexpr uint64_t kFromA = 0x3F3F3F3F3F3F3F3F;
+  constexpr uint64_t kPastZ = 0x2525252525252525;
   const size_t start = out.size();
   out.append(ascii);
-  for (size_t i = start; i < out.size(); ++i) {
-    const char c = out[i];
-    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  char* const bytes = out.data() + start;
+  size_t i = 0;
+  for (uint64_t word = 0; i + sizeof word <= ascii.size(); i += sizeof word) {
+    std::memcpy(&word, bytes + i, sizeof word);
+    const uint64_t upper = (word + kFromA) & ~(word + kPastZ) & kHighBits;
+    word |= upper >> 2;
+    std::memcpy(bytes + i, &word, sizeof word);
+  }
+  for (; i < ascii.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    bytes[i] = static_cast<char>(static_cast<unsigned>(c - 'A') < 26U ? c + ('a' - 'A') : c);
   }
 }
 
@@ -234,8 +260,8 @@ std::string normalize(std::string_view text) {
   size_t split = 0;
   size_t split_out = 0;
   for (size_t pos = 0; pos < text.size();) {
-    const size_t ascii = ascii_end(text, pos);
-    if (ascii > pos) {
+    if (is_ascii(text[pos])) {
+      const size_t ascii = ascii_end(text, pos);
       append_ascii_lower(out, text.substr(pos, ascii - pos));
       split = ascii - 1;
       split_out = out.size() - 1;

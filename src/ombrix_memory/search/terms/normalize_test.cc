@@ -107,6 +107,13 @@ TEST(TermsNormalize, AgreesWithLowerCasingTheNfkcForm) {
           << "U+" << std::hex << static_cast<uint32_t>(c) << " in '" << prefix << "…" << suffix << "'";
     }
   }
+  // ASCII is lowered eight bytes at a time: every byte at every place of a word.
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii.push_back(static_cast<char>(c));
+  for (size_t shift = 0; shift < 8; ++shift) {
+    const std::string text = std::string(shift, 'Q') + ascii + ascii + "\xC3\x89" + ascii;
+    EXPECT_EQ(normalize(text), defined(text)) << shift;
+  }
   for (const std::string text : {"", "ASCII Only, With CAPS 123 @[`{", "tab\tnew\nline", "\x80\xBF loose",
                                  "ΟΔΟΣ and ASCII", "σοφος\xFF", "ＡＰＩ call", "İİ", "mixed 東京 TEXT ς"}) {
     EXPECT_EQ(normalize(text), defined(text)) << text;
