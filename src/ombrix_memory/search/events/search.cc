@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <compare>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -100,9 +101,18 @@ std::expected<Postings, sqlite::SqliteError> concept_postings(sqlite::Connection
     return {};
   };
   if (wanted.word) OMBRIX_TRY(add(Index::Trigram, trigram_expression(*wanted.word)));
+  const auto second_lane = static_cast<std::ptrdiff_t>(merged.ids.size());
   if (gram_lane && !wanted.grams.empty()) OMBRIX_TRY(add(Index::Grams, all_grams(wanted.grams)));
   if (merged.ids.size() >= 2) {
-    std::ranges::sort(merged.ids, std::greater<>());
+    // Each lane reads newest first, so the lanes merge in one pass where a
+    // sort would go over every id of a long list again.
+    const auto middle = merged.ids.begin() + second_lane;
+    if (std::is_sorted(merged.ids.begin(), middle, std::greater<>()) &&
+        std::is_sorted(middle, merged.ids.end(), std::greater<>())) {
+      std::inplace_merge(merged.ids.begin(), middle, merged.ids.end(), std::greater<>());
+    } else {
+      std::ranges::sort(merged.ids, std::greater<>());
+    }
     const auto [first, last] = std::ranges::unique(merged.ids);
     merged.ids.erase(first, last);
   }
