@@ -39,8 +39,8 @@ bool is_closed_starter(char32_t c, const utf8proc_property_t& property) {
   return property.combining_class == 0 && !combines_after && !is_hangul_medial_or_final(c);
 }
 
-// What NFKC does around one character.
-struct NfkcClass {
+// What normalize does with one valid character other than ASCII.
+struct CharClass {
   // A closed starter whose compatibility decomposition starts with a closed
   // starter: nothing before it reaches into it, so NFKC may normalise the text
   // on either side of it apart.
@@ -48,11 +48,14 @@ struct NfkcClass {
   // A boundary that is also its own NFKC form: NFKC leaves it as it is,
   // whatever stands around it.
   bool stays = false;
+  // Lower-casing changes it.
+  bool lowers = false;
 };
 
-// A closed starter with a decomposition (é, が, Ａ): its class needs its
-// decomposition and, for a boundary, its NFKC form alone.
-NfkcClass classify_decomposable(char32_t c) {
+// Whether `c`, a closed starter with a decomposition (é, が, Ａ), is a
+// boundary, and whether it stays: its decomposition and its NFKC form alone
+// decide.
+CharClass classify_decomposable(char32_t c) {
   constexpr utf8proc_ssize_t kLongestDecomposition = 32;
   utf8proc_int32_t decomposed[kLongestDecomposition];
   const utf8proc_ssize_t count =
@@ -77,46 +80,48 @@ NfkcClass classify_decomposable(char32_t c) {
   return {.boundary_before = true, .stays = stays};
 }
 
-// classify_decomposable costs a normalisation of its own, and the same
-// precomposed characters come back in every text of a language, so the
-// classes of the first planes are kept once known: bit 0 known, bit 1
-// boundary, bit 2 stays. Two threads that race for one entry store the same
-// answer.
-constexpr char32_t kRememberedBelow = 0x30000;
-std::array<std::atomic<uint8_t>, kRememberedBelow> decomposable_classes{};
-
-NfkcClass remembered_class(char32_t c) {
-  if (c >= kRememberedBelow) {
-    return classify_decomposable(c);
-  }
-  std::atomic<uint8_t>& known = decomposable_classes[c];
-  uint8_t bits = known.load(std::memory_order_relaxed);
-  if (bits == 0) {
-    const NfkcClass found = classify_decomposable(c);
-    bits = static_cast<uint8_t>(1 | (found.boundary_before ? 2 : 0) | (found.stays ? 4 : 0));
-    known.store(bits, std::memory_order_relaxed);
-  }
-  return {.boundary_before = (bits & 2) != 0, .stays = (bits & 4) != 0};
-}
-
-// The class of a valid character other than ASCII, by the rule of the
-// standard's quick check: a character stays when it is a starter that is its
-// own normal form and that no neighbour combines with.
-NfkcClass nfkc_class(char32_t c, const utf8proc_property_t& property) {
+// By the rule of the standard's quick check, a character stays when it is a
+// starter that is its own normal form and that no neighbour combines with.
+CharClass classify(char32_t c) {
+  const utf8proc_property_t& property = property_of(c);
+  // Without a lower-case mapping utf8proc_tolower answers the character itself.
+  const bool lowers = property.lowercase_seqindex != UINT16_MAX;
   if (!is_closed_starter(c, property)) {
-    return {};
+    return {.lowers = lowers};
   }
   if (property.decomp_seqindex == UINT16_MAX) {
-    return {.boundary_before = true, .stays = true};
+    return {.boundary_before = true, .stays = true, .lowers = lowers};
   }
-  return remembered_class(c);
+  CharClass found = classify_decomposable(c);
+  found.lowers = lowers;
+  return found;
+}
+
+// Documents are normalised whole for every search that reads them back, and
+// the same few thousand characters make up most text of a language, so the
+// classes of the first planes are kept once known: bit 0 known, then
+// boundary, stays and lowers. Two threads that race for one entry store the
+// same answer.
+constexpr char32_t kRememberedBelow = 0x30000;
+std::array<std::atomic<uint8_t>, kRememberedBelow> remembered_classes{};
+
+CharClass char_class(char32_t c) {
+  if (c >= kRememberedBelow) {
+    return classify(c);
+  }
+  std::atomic<uint8_t>& known = remembered_classes[c];
+  uint8_t bits = known.load(std::memory_order_relaxed);
+  if (bits == 0) {
+    const CharClass found = classify(c);
+    bits = static_cast<uint8_t>(1 | (found.boundary_before ? 2 : 0) | (found.stays ? 4 : 0) | (found.lowers ? 8 : 0));
+    known.store(bits, std::memory_order_relaxed);
+  }
+  return {.boundary_before = (bits & 2) != 0, .stays = (bits & 4) != 0, .lowers = (bits & 8) != 0};
 }
 
 // True only when the character can neither change nor combine with a
 // neighbour under NFKC.
-bool stays_under_nfkc(char32_t c) {
-  return c < 0x80 || c == unicode::kInvalidByte || nfkc_class(c, property_of(c)).stays;
-}
+bool stays_under_nfkc(char32_t c) { return c < 0x80 || c == unicode::kInvalidByte || char_class(c).stays; }
 
 bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
@@ -157,7 +162,7 @@ bool passes_quick_check(std::string_view text) {
 size_t next_boundary(std::string_view text, size_t pos) {
   while (pos < text.size() && !is_ascii(text[pos])) {
     const unicode::Decoded c = unicode::decode_at(text, pos);
-    if (c.code_point == unicode::kInvalidByte || nfkc_class(c.code_point, property_of(c.code_point)).boundary_before) {
+    if (c.code_point == unicode::kInvalidByte || char_class(c.code_point).boundary_before) {
       break;
     }
     pos += c.length;
@@ -249,57 +254,65 @@ std::string nfd(std::string_view text) { return map_valid_stretches(text, UTF8PR
 
 // Documents are normalised whole for every search that reads them back, so
 // normalize checks and lower-cases in one pass, each character decoded and
-// looked up once, and hands to the full algorithm only the stretches between
-// two boundaries that hold a character NFKC could change. NFKC of a text is
-// the NFKC of its pieces split before boundaries, and lower-casing and the
-// sigma fold go character by character, so the answer is that of the whole.
+// looked up once, copies the characters it leaves alone in runs, and hands
+// to the full algorithm only the stretches between two boundaries that hold
+// a character NFKC could change. NFKC of a text is the NFKC of its pieces
+// split before boundaries, and lower-casing and the sigma fold go character
+// by character, so the answer is that of the whole.
 std::string normalize(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  // Where the text may be split last, and how much of `out` came before it.
+  // Characters copied as they are wait in a run from `unchanged` to the
+  // current place, written out before anything else is.
+  size_t unchanged = 0;
+  const auto write_unchanged = [&](size_t pos) {
+    out.append(text.substr(unchanged, pos - unchanged));
+    unchanged = pos;
+  };
+  // Where the text may be split last, and how much of `out` comes before it.
   size_t split = 0;
   size_t split_out = 0;
-  for (size_t pos = 0; pos < text.size();) {
+  size_t pos = 0;
+  while (pos < text.size()) {
     if (is_ascii(text[pos])) {
+      write_unchanged(pos);
       const size_t ascii = ascii_end(text, pos);
       append_ascii_lower(out, text.substr(pos, ascii - pos));
       split = ascii - 1;
       split_out = out.size() - 1;
-      pos = ascii;
+      pos = unchanged = ascii;
       continue;
     }
     const unicode::Decoded c = unicode::decode_at(text, pos);
     if (c.code_point == unicode::kInvalidByte) {
+      write_unchanged(pos);
       out.push_back(text[pos]);
-      pos += 1;
-      split = pos;
+      split = pos = unchanged = pos + 1;
       split_out = out.size();
       continue;
     }
-    const utf8proc_property_t& property = property_of(c.code_point);
-    const NfkcClass kind = nfkc_class(c.code_point, property);
+    const CharClass kind = char_class(c.code_point);
     if (kind.boundary_before) {
       split = pos;
-      split_out = out.size();
+      split_out = out.size() + (pos - unchanged);
     }
     if (!kind.stays) {
+      write_unchanged(pos);
       const size_t end = next_boundary(text, pos + c.length);
       out.resize(split_out);
       out += unicode::lower(nfkc(text.substr(split, end - split)));
-      pos = end;
-      split = end;
+      split = pos = unchanged = end;
       split_out = out.size();
       continue;
     }
-    // Without a lower-case mapping the character is its own lower case, so
-    // its bytes are copied rather than decoded and encoded again.
-    if (property.lowercase_seqindex == UINT16_MAX) {
-      out.append(text.substr(pos, c.length));
-    } else {
+    if (kind.lowers) {
+      write_unchanged(pos);
       unicode::append_lower(out, c.code_point);
+      unchanged = pos + c.length;
     }
     pos += c.length;
   }
+  write_unchanged(pos);
   fold_final_sigma(out);
   return out;
 }
