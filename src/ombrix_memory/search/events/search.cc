@@ -151,8 +151,12 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
 
   const std::optional<IdRange> range = OMBRIX_TRY(id_range(db, window));
   if (!range) return result;
-  const int64_t gram_tables = OMBRIX_TRY(
-      single_integer(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'event_grams_fts'"));
+  // The tables of that name the schema table lists, looked up by name: a
+  // query of sqlite_schema itself reads every one of its hundreds of rows.
+  const int64_t gram_tables = OMBRIX_TRY(single_integer(
+      db,
+      "SELECT count(*) FROM pragma_table_list('event_grams_fts') "
+      "WHERE schema = 'main' AND name = 'event_grams_fts' AND type <> 'view'"));
 
   std::vector<Postings> lists;
   lists.reserve(concepts.size());
