@@ -19,8 +19,8 @@ inline constexpr size_t kIdsPerReadBack = 100;
 // Reads back the rows a lexical search picked: the rows of `ids`, in chunks of
 // kIdsPerReadBack taken in the order given, each chunk's rows in the order the
 // statement yields them. `select` is the query up to its id list, as in
-// "SELECT id, title FROM t WHERE id IN"; one statement per `select` serves
-// every chunk from the connection's statement cache. Before each chunk
+// "SELECT id, title FROM t WHERE id IN"; at most four statements per `select`
+// serve every chunk from the connection's statement cache. Before each chunk
 // `go_on` says whether to read it, and the first false ends the reads. Each
 // row found goes to `row`; ids without a row are skipped. Answers whether
 // every chunk was read.
