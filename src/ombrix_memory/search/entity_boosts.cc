@@ -1,6 +1,7 @@
 #include "ombrix_memory/search/entity_boosts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ombrix_base/try.h"
 #include "ombrix_memory/search/terms/match_text.h"
@@ -30,6 +31,13 @@ std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_in(sqlite:
     }
   }
   return boosts;
+}
+
+void apply_entity_boosts(terms::Scorer& scorer, std::span<const double> boosts) {
+  const std::span<double> idf = scorer.idf();
+  for (size_t i = 0; i < std::min(idf.size(), boosts.size()); ++i) {
+    idf[i] *= std::isnan(boosts[i]) ? 0.0 : std::max(boosts[i], 0.0);
+  }
 }
 
 }  // namespace ombrix_memory::search

@@ -9,7 +9,6 @@
 #include <limits>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,7 +197,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   for (const EventRow& row : hydrated.rows) {
     OMBRIX_TRY(checkpoint());
     if (!inside(window, row.ts)) continue;
-    terms::MatchText text(row.window_title.value_or(""), row.content);
+    terms::MatchText text(row.window_title ? std::string_view(*row.window_title) : std::string_view(), row.content);
     total_length += static_cast<double>(text.document_length());
     texts.emplace_back(row.id, std::move(text));
   }
@@ -214,10 +213,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
 
   ranking_started = Clock::now();
   terms::Scorer scorer(query, concepts, frequencies, corpus, average_length);
-  const std::span<double> idf = scorer.idf();
-  for (size_t i = 0; i < std::min(idf.size(), boosts.size()); ++i) {
-    idf[i] *= std::isnan(boosts[i]) ? 0.0 : std::max(boosts[i], 0.0);
-  }
+  apply_entity_boosts(scorer, boosts);
   for (auto& [id, text] : texts) {
     OMBRIX_TRY(checkpoint());
     const double score = scorer.score(text);
