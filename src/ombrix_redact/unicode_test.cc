@@ -64,7 +64,10 @@ TEST(DecodeAt, AgreesWithUtf8procOnEverySequence) {
     check(std::string(1, static_cast<char>(a)));
     for (int b = 0; b < 0x100; ++b) {
       check({static_cast<char>(a), static_cast<char>(b)});
-      for (int c = 0; c < 0x100; ++c) check({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+      // A third byte counts only after a lead of a longer sequence.
+      for (int c = 0; a >= 0xE0 && c < 0x100; ++c) {
+        check({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+      }
     }
   }
   for (int a = 0xF0; a < 0x100; ++a) {
