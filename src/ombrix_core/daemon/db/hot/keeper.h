@@ -50,9 +50,11 @@ class HotKeeper {
 
   Guarded<ombrix_memory::hot::HotLayer>& layer() { return shared_->layer; }
 
- private:
-  // Marks the layer untrustworthy and asks for a rebuild once rebuilds were activated.
+  // Notes the fault, marks the layer untrustworthy and asks for a rebuild once
+  // rebuilds were activated: for writers whose own read of an event failed.
   void failure_path(std::string_view operation, bool failed, ombrix_memory::FaultClass fault);
+
+ private:
 
   std::shared_ptr<const std::function<int64_t()>> clock_;
   std::shared_ptr<memory_health::MemoryHealth> health_;

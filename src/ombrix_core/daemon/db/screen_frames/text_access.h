@@ -31,7 +31,13 @@ auto with_conn_reported(const Db& db, std::string_view operation, bool own_trans
     return result;
   };
   auto done = own_transaction ? db.with_conn_mut_transaction(operation, tracked) : db.with_conn(operation, tracked);
-  if (done) return std::expected<Value, std::string>(std::move(*done));
+  if (done) {
+    if constexpr (std::is_void_v<Value>) {
+      return std::expected<Value, std::string>();
+    } else {
+      return std::expected<Value, std::string>(std::move(*done));
+    }
+  }
   if (message) return std::expected<Value, std::string>(std::unexpect, std::move(*message));
   return std::expected<Value, std::string>(std::unexpect, std::string(ran ? kCommitFailed : kBeginFailed));
 }
