@@ -80,6 +80,20 @@ void HotKeeper::remove_in(int64_t event_id) {
   refresh_counts(counts);
 }
 
+void HotKeeper::remove_since_in(int64_t cutoff_ms) {
+  HotCounts counts;
+  {
+    auto layer = shared_->layer.lock();
+    if (layer.was_poisoned()) {
+      failure_path("hot.remove_since", false, FaultClass::LockPoisoned);
+      return;
+    }
+    layer.get().remove_since(cutoff_ms);
+    counts = hot_counts(layer.get());
+  }
+  refresh_counts(counts);
+}
+
 void HotKeeper::reconcile_in(ombrix_memory::sqlite::Connection& connection, int64_t event_id) {
   auto event = ombrix_memory::event_log::hot_event_by_id(connection, event_id);
   if (!event) {

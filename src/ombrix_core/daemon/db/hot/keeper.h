@@ -43,6 +43,8 @@ class HotKeeper {
   std::optional<uint64_t> generation();
   // After a write removed `event_id` (or made it ineligible), on the main connection the caller still holds.
   void remove_in(int64_t event_id);
+  // After a deletion of every event from `cutoff_ms` on committed, on the main connection the caller still holds.
+  void remove_since_in(int64_t cutoff_ms);
   // After a write of `event_id` through `connection`, which the caller still holds.
   void reconcile_in(ombrix_memory::sqlite::Connection& connection, int64_t event_id);
   // Starts the rebuild thread unless one runs; a running one is asked for one more attempt.
