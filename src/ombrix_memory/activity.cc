@@ -23,8 +23,8 @@ std::expected<void, sqlite::SqliteError> record_capture_credits(sqlite::Connecti
 }
 
 std::expected<std::vector<DayUsage>, sqlite::SqliteError> day_usage_between(sqlite::Connection& connection,
-                                                                           std::string_view from,
-                                                                           std::string_view to) {
+                                                                            std::string_view from,
+                                                                            std::string_view to) {
   return connection.query_rows_cached(
       "SELECT local_date, sum(captured_ms) FROM dashboard_activity_credits "
       "WHERE local_date >= ?1 AND local_date <= ?2 GROUP BY local_date ORDER BY local_date",

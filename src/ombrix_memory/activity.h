@@ -42,7 +42,6 @@ std::expected<void, sqlite::SqliteError> record_capture_credits(sqlite::Connecti
 // The captured time per day from `from` to `to` inclusive, in date order;
 // days without credits are absent rather than zero.
 std::expected<std::vector<DayUsage>, sqlite::SqliteError> day_usage_between(sqlite::Connection& connection,
-                                                                           std::string_view from,
-                                                                           std::string_view to);
+                                                                            std::string_view from, std::string_view to);
 
 }  // namespace ombrix_memory::activity

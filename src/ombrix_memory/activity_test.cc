@@ -72,8 +72,7 @@ TEST_F(DashboardActivity, DayUsageSumsEachDayInRangeAndFollowsDeletedEvents) {
   record(event_, 1, {{"2027-02-28", 100}, {"2027-03-01", 1'000}, {"2027-03-03", 30}, {"2027-03-04", 7}});
   record(other, 1, {{"2027-03-01", 250}, {"2027-03-03", 5}});
 
-  EXPECT_EQ(usage("2027-03-01", "2027-03-03"),
-            (std::vector<DayUsage>{{"2027-03-01", 1'250}, {"2027-03-03", 35}}));
+  EXPECT_EQ(usage("2027-03-01", "2027-03-03"), (std::vector<DayUsage>{{"2027-03-01", 1'250}, {"2027-03-03", 35}}));
 
   testing::run(db_, "DELETE FROM event_log WHERE id = ?1", event_);
   EXPECT_EQ(usage("2027-03-01", "2027-03-03"), (std::vector<DayUsage>{{"2027-03-01", 250}, {"2027-03-03", 5}}));

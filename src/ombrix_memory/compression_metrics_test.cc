@@ -30,8 +30,9 @@ TEST_F(CompressionMetricsInsert, StoresTheRowAndAnswersItsId) {
 
   ASSERT_TRUE(inserted) << inserted.error().to_string();
   EXPECT_EQ(*inserted, testing::scalar_int(db_, "SELECT id FROM compression_metrics"));
-  EXPECT_EQ(testing::column_texts(db_, "SELECT printf('%d|%s|%s|%d|%d|%d|%d', ts, query_hash, path, pre_tokens, "
-                                       "post_tokens, compress_ms, assemble_ms) FROM compression_metrics"),
+  EXPECT_EQ(testing::column_texts(db_,
+                                  "SELECT printf('%d|%s|%s|%d|%d|%d|%d', ts, query_hash, path, pre_tokens, "
+                                  "post_tokens, compress_ms, assemble_ms) FROM compression_metrics"),
             std::vector<std::string>{"1800000000000|9f86d081884c7d65|compressed|9000|2400|12|40"});
 }
 

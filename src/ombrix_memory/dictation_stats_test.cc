@@ -1,7 +1,8 @@
 #include "ombrix_memory/dictation_stats.h"
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>

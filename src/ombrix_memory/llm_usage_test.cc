@@ -44,9 +44,10 @@ TEST_F(LlmUsageInsert, StoresEveryColumnAndAnswersTheNewRowsId) {
   EXPECT_EQ(testing::column_texts(db_, "SELECT id FROM llm_usage ORDER BY id"),
             (std::vector<std::string>{std::to_string(*first), std::to_string(*second)}));
   EXPECT_EQ(testing::column_texts(
-                db_, "SELECT printf('%d|%s|%s|%d|%s|%d|%d|%d|%d|%d|%s|%d|%s', ts, route, prompt_id, prompt_version, "
-                     "model, input_tokens, output_tokens, cache_read_tokens, cache_write_tokens, estimated, "
-                     "coalesce(first_token_ms, 'null'), total_ms, outcome) FROM llm_usage ORDER BY id"),
+                db_,
+                "SELECT printf('%d|%s|%s|%d|%s|%d|%d|%d|%d|%d|%s|%d|%s', ts, route, prompt_id, prompt_version, "
+                "model, input_tokens, output_tokens, cache_read_tokens, cache_write_tokens, estimated, "
+                "coalesce(first_token_ms, 'null'), total_ms, outcome) FROM llm_usage ORDER BY id"),
             (std::vector<std::string>{
                 "1800000000000|messages_api|brief.morning|3|model-a|1200|300|800|40|1|180|2500|ok",
                 "1800000000000|batch_relay|brief.morning|3|model-a|1200|300|800|40|1|null|2500|rate_limited"}));

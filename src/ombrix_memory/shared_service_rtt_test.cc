@@ -24,8 +24,8 @@ TEST(SharedServiceRttInsert, StoresTheTimeAndStatusTheColumnsAdmit) {
     std::string stored;
   };
   const Case cases[] = {
-      {42, 0, "42|0"},     {42, 200, "42|200"},   {42, 999, "42|999"}, {42, 1000, "42|999"},
-      {42, 65535, "42|999"}, {0, 200, "0|200"}, {-5, 200, "0|200"},
+      {42, 0, "42|0"},       {42, 200, "42|200"}, {42, 999, "42|999"}, {42, 1000, "42|999"},
+      {42, 65535, "42|999"}, {0, 200, "0|200"},   {-5, 200, "0|200"},
   };
   testing::MigratedMemory memory;
   Connection& db = memory.db();
@@ -37,8 +37,9 @@ TEST(SharedServiceRttInsert, StoresTheTimeAndStatusTheColumnsAdmit) {
 
     ASSERT_TRUE(inserted) << inserted.error().to_string();
     EXPECT_EQ(*inserted, testing::scalar_int(db, "SELECT id FROM shared_service_rtt"));
-    EXPECT_EQ(testing::column_texts(db, "SELECT printf('%d|%s|%d|%d', ts, route, rtt_ms, status) "
-                                        "FROM shared_service_rtt"),
+    EXPECT_EQ(testing::column_texts(db,
+                                    "SELECT printf('%d|%s|%d|%d', ts, route, rtt_ms, status) "
+                                    "FROM shared_service_rtt"),
               std::vector<std::string>{"1800000000000|web|" + c.stored});
   }
 }

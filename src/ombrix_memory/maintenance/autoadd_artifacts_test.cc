@@ -74,8 +74,9 @@ TEST_F(RemoveAutoaddArtifacts, UndoesAdditionsSinceTheCutoffAndKeepsWhatTheUserO
   addition(4, older, first_alias, true, kCutoff - 1);
   run(db_, "DELETE FROM voice_term_aliases WHERE id = ?1", first_alias);
   addition(5, older, alias(older, "sakra"), false, kCutoff + 3);
-  run(db_, "INSERT INTO dictionary_autoadd_suppression (pair_digest, created_at_ms, reason) "
-           "VALUES (zeroblob(32), ?1, 'undo'), (randomblob(32), ?2, 'capacity')",
+  run(db_,
+      "INSERT INTO dictionary_autoadd_suppression (pair_digest, created_at_ms, reason) "
+      "VALUES (zeroblob(32), ?1, 'undo'), (randomblob(32), ?2, 'capacity')",
       kCutoff - 1, kCutoff);
 
   remove();
@@ -84,8 +85,9 @@ TEST_F(RemoveAutoaddArtifacts, UndoesAdditionsSinceTheCutoffAndKeepsWhatTheUserO
             (Texts{"Tavrel:0", "Quiln:1", "Sakura:1"}));
   EXPECT_EQ(column_texts(db_, "SELECT alias FROM voice_term_aliases ORDER BY id"),
             (Texts{"Tavrel", "Quiln", "Sakura"}));
-  EXPECT_EQ(column_texts(db_, "SELECT correction_id || ':' || coalesce(alias_id, 'null') "
-                              "FROM dictionary_autoadd_artifacts ORDER BY correction_id"),
+  EXPECT_EQ(column_texts(db_,
+                         "SELECT correction_id || ':' || coalesce(alias_id, 'null') "
+                         "FROM dictionary_autoadd_artifacts ORDER BY correction_id"),
             (Texts{"2:null", "4:" + std::to_string(first_alias)}));
   EXPECT_EQ(column_texts(db_, "SELECT created_at_ms FROM dictionary_autoadd_suppression"),
             Texts{std::to_string(kCutoff - 1)});

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
 
 namespace ombrix_memory::maintenance {
 

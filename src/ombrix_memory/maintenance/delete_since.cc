@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <set>
@@ -60,9 +61,9 @@ void sort_unique(std::vector<int64_t>& ids) {
 // One row per source table: its documents whose source row is gone.
 std::array<std::string, 11> documents_without_source() {
   std::array<std::string, 11> texts;
-  constexpr std::array<std::string_view, 10> kById = {"people",   "projects",       "commitments",    "open_loops",
-                                                      "threads",  "sessions",       "meeting_recaps", "session_notes",
-                                                      "lessons",  "period_summaries"};
+  constexpr std::array<std::string_view, 10> kById = {"people",  "projects",        "commitments",    "open_loops",
+                                                      "threads", "sessions",        "meeting_recaps", "session_notes",
+                                                      "lessons", "period_summaries"};
   for (size_t i = 0; i < kById.size(); ++i) {
     texts[i] = fmt::format(
         "DELETE FROM search_documents WHERE source_table = '{0}' "
@@ -88,6 +89,11 @@ class SinceDeletion {
   template <class... Args>
   std::expected<uint64_t, SqliteError> exec(std::string_view sql, const Args&... args) {
     return count(OMBRIX_TRY(db_.execute(sql, args...)));
+  }
+  // Statements that take the cutoff as ?1 and whose counts nobody reports.
+  std::expected<void, SqliteError> exec_each(std::initializer_list<std::string_view> statements) {
+    for (std::string_view sql : statements) OMBRIX_TRY(db_.execute(sql, cutoff_));
+    return {};
   }
   std::expected<int64_t, SqliteError> rows_of(std::string_view table) {
     return db_.query_row(fmt::format("SELECT count(*) FROM {}", table),
@@ -161,7 +167,8 @@ std::expected<void, SqliteError> SinceDeletion::choose_targets() {
   // cutoff; they go with the meeting's later words, and with a touched
   // session as a whole. The meeting index writes them again from what stays.
   for (const auto* sessions : {&live_sessions_, &touched_sessions_}) {
-    for (int64_t session_id : *sessions) append_all(earlier_meeting_events_, OMBRIX_TRY(meeting_events_before(session_id)));
+    for (int64_t session_id : *sessions)
+      append_all(earlier_meeting_events_, OMBRIX_TRY(meeting_events_before(session_id)));
   }
   sort_unique(earlier_meeting_events_);
   doomed_events_ = OMBRIX_TRY(ids_for(db_, kEventsSince, cutoff_));
@@ -172,19 +179,19 @@ std::expected<void, SqliteError> SinceDeletion::choose_targets() {
   // rebuild: their text holds what the user asked to forget.
   const auto document_ids = [](const sqlite::Statement& row) { return row.column_int64(0); };
   for (int64_t event_id : doomed_events_) {
-    for (int64_t document : OMBRIX_TRY(db_.query_rows_cached(
-             "SELECT DISTINCT document_id FROM search_document_provenance WHERE event_id = ?1", document_ids,
-             event_id))) {
+    for (int64_t document : OMBRIX_TRY(
+             db_.query_rows_cached("SELECT DISTINCT document_id FROM search_document_provenance WHERE event_id = ?1",
+                                   document_ids, event_id))) {
       stale_documents_.insert(document);
     }
   }
-  for (int64_t document : OMBRIX_TRY(db_.query_rows(
-           "SELECT DISTINCT document_id FROM search_document_provenance "
-           "WHERE transcript_segment_id IN (SELECT id FROM transcript_segments WHERE ts >= ?1) "
-           "OR session_note_id IN (SELECT id FROM session_notes WHERE updated_at >= ?1) "
-           "OR brief_date IN (SELECT date FROM briefs WHERE built_at >= ?1) "
-           "OR feedback_event_id IN (SELECT id FROM feedback_events WHERE ts_ms >= ?1)",
-           document_ids, cutoff_))) {
+  for (int64_t document :
+       OMBRIX_TRY(db_.query_rows("SELECT DISTINCT document_id FROM search_document_provenance "
+                                 "WHERE transcript_segment_id IN (SELECT id FROM transcript_segments WHERE ts >= ?1) "
+                                 "OR session_note_id IN (SELECT id FROM session_notes WHERE updated_at >= ?1) "
+                                 "OR brief_date IN (SELECT date FROM briefs WHERE built_at >= ?1) "
+                                 "OR feedback_event_id IN (SELECT id FROM feedback_events WHERE ts_ms >= ?1)",
+                                 document_ids, cutoff_))) {
     stale_documents_.insert(document);
   }
   return {};
@@ -198,22 +205,19 @@ std::expected<void, SqliteError> SinceDeletion::delete_side_rows() {
   report_.screen_frames = OMBRIX_TRY(exec(
       "DELETE FROM screen_frames WHERE created_at_ms >= ?1 OR event_id IN (SELECT id FROM event_log WHERE ts >= ?1)",
       cutoff_));
-  for (std::string_view sql : {
-           "DELETE FROM mail_triage WHERE latest_event_id IN (SELECT id FROM event_log WHERE ts >= ?1) "
-           "OR classified_at_ms >= ?1",
-           "DELETE FROM mail_messages WHERE internal_date_ms >= ?1",
-           "DELETE FROM mail_triage_feedback WHERE ts_ms >= ?1",
-           "DELETE FROM mail_triage_batch_items WHERE submitted_at_ms >= ?1",
-           "DELETE FROM mail_write_log WHERE ts_ms >= ?1",
-           // The connectors fetch the span again from the cutoff.
-           "UPDATE connector_sync_cursors SET watermark_ms = min(watermark_ms, ?1), page_token = NULL "
-           "WHERE watermark_ms >= ?1",
-           "DELETE FROM brief_generation WHERE input_to_ts > ?1 OR created_at >= ?1 OR updated_at >= ?1 "
-           "OR date IN (SELECT date FROM briefs WHERE built_at >= ?1)",
-       }) {
-    OMBRIX_TRY(exec(sql, cutoff_));
-  }
-  return {};
+  return exec_each({
+      "DELETE FROM mail_triage WHERE latest_event_id IN (SELECT id FROM event_log WHERE ts >= ?1) "
+      "OR classified_at_ms >= ?1",
+      "DELETE FROM mail_messages WHERE internal_date_ms >= ?1",
+      "DELETE FROM mail_triage_feedback WHERE ts_ms >= ?1",
+      "DELETE FROM mail_triage_batch_items WHERE submitted_at_ms >= ?1",
+      "DELETE FROM mail_write_log WHERE ts_ms >= ?1",
+      // The connectors fetch the span again from the cutoff.
+      "UPDATE connector_sync_cursors SET watermark_ms = min(watermark_ms, ?1), page_token = NULL "
+      "WHERE watermark_ms >= ?1",
+      "DELETE FROM brief_generation WHERE input_to_ts > ?1 OR created_at >= ?1 OR updated_at >= ?1 "
+      "OR date IN (SELECT date FROM briefs WHERE built_at >= ?1)",
+  });
 }
 
 std::expected<void, SqliteError> SinceDeletion::delete_events() {
@@ -234,58 +238,65 @@ std::expected<void, SqliteError> SinceDeletion::delete_events() {
 }
 
 std::expected<void, SqliteError> SinceDeletion::requeue_summaries() {
-  OMBRIX_TRY(exec("DELETE FROM search_documents WHERE source_table = 'period_summaries' AND source_id IN "
-                  "(SELECT CAST(id AS TEXT) FROM period_summaries WHERE period_end_ms > ?1)",
-                  cutoff_));
-  OMBRIX_TRY(exec("INSERT OR IGNORE INTO period_summary_shard_runs (level, period_start_ms, period_end_ms, state, "
-                  "attempts, updated_at_ms) SELECT level, period_start_ms, period_end_ms, 'pending', 0, ?2 "
-                  "FROM period_summaries WHERE period_end_ms > ?1",
-                  cutoff_, stamp_));
+  OMBRIX_TRY(
+      exec("DELETE FROM search_documents WHERE source_table = 'period_summaries' AND source_id IN "
+           "(SELECT CAST(id AS TEXT) FROM period_summaries WHERE period_end_ms > ?1)",
+           cutoff_));
+  OMBRIX_TRY(
+      exec("INSERT OR IGNORE INTO period_summary_shard_runs (level, period_start_ms, period_end_ms, state, "
+           "attempts, updated_at_ms) SELECT level, period_start_ms, period_end_ms, 'pending', 0, ?2 "
+           "FROM period_summaries WHERE period_end_ms > ?1",
+           cutoff_, stamp_));
   report_.period_summaries = OMBRIX_TRY(exec("DELETE FROM period_summaries WHERE period_end_ms > ?1", cutoff_));
   OMBRIX_TRY(exec("DELETE FROM timeline_day_summaries WHERE period_end_ms > ?1", cutoff_));
   OMBRIX_TRY(exec("DELETE FROM timeline_chat_lines WHERE period_end_ms > ?1", cutoff_));
   // A claimed review of the day before the cutoff covered some of the removed span too.
   OMBRIX_TRY(exec("DELETE FROM timeline_review_claims WHERE period_start_ms >= ?1", saturating_sub(cutoff_, kDayMs)));
-  OMBRIX_TRY(exec("UPDATE period_summary_shard_runs SET state = 'pending', failure_class = NULL, updated_at_ms = ?2 "
-                  "WHERE period_end_ms > ?1",
-                  cutoff_, stamp_));
+  OMBRIX_TRY(
+      exec("UPDATE period_summary_shard_runs SET state = 'pending', failure_class = NULL, updated_at_ms = ?2 "
+           "WHERE period_end_ms > ?1",
+           cutoff_, stamp_));
   return {};
 }
 
 std::expected<void, SqliteError> SinceDeletion::trim_threads() {
-  report_.threads = OMBRIX_TRY(exec("DELETE FROM threads WHERE last_activity_at >= ?1 AND NOT EXISTS "
-                                    "(SELECT 1 FROM event_log e WHERE e.thread_key = threads.thread_key)",
-                                    cutoff_));
+  report_.threads =
+      OMBRIX_TRY(exec("DELETE FROM threads WHERE last_activity_at >= ?1 AND NOT EXISTS "
+                      "(SELECT 1 FROM event_log e WHERE e.thread_key = threads.thread_key)",
+                      cutoff_));
   // What stays is described again from its remaining events; its summary
   // spoke of the removed ones.
-  OMBRIX_TRY(exec("UPDATE threads SET "
-                  "first_activity_at = (SELECT min(e.ts) FROM event_log e WHERE e.thread_key = threads.thread_key), "
-                  "last_activity_at = (SELECT max(e.ts) FROM event_log e WHERE e.thread_key = threads.thread_key), "
-                  "event_count = (SELECT count(*) FROM event_log e WHERE e.thread_key = threads.thread_key), "
-                  "summary = NULL, participants = NULL, updated_at = ?2 WHERE last_activity_at >= ?1",
-                  cutoff_, stamp_));
+  OMBRIX_TRY(
+      exec("UPDATE threads SET "
+           "first_activity_at = (SELECT min(e.ts) FROM event_log e WHERE e.thread_key = threads.thread_key), "
+           "last_activity_at = (SELECT max(e.ts) FROM event_log e WHERE e.thread_key = threads.thread_key), "
+           "event_count = (SELECT count(*) FROM event_log e WHERE e.thread_key = threads.thread_key), "
+           "summary = NULL, participants = NULL, updated_at = ?2 WHERE last_activity_at >= ?1",
+           cutoff_, stamp_));
   return {};
 }
 
 std::expected<void, MemoryError> SinceDeletion::trim_sessions() {
   for (int64_t session_id : live_sessions_) {
-    OMBRIX_TRY(exec("DELETE FROM search_documents WHERE source_table = 'session_notes' AND source_id IN "
-                    "(SELECT CAST(id AS TEXT) FROM session_notes WHERE session_id = ?1 AND updated_at >= ?2)",
-                    session_id, cutoff_));
+    OMBRIX_TRY(
+        exec("DELETE FROM search_documents WHERE source_table = 'session_notes' AND source_id IN "
+             "(SELECT CAST(id AS TEXT) FROM session_notes WHERE session_id = ?1 AND updated_at >= ?2)",
+             session_id, cutoff_));
     report_.session_notes +=
         OMBRIX_TRY(exec("DELETE FROM session_notes WHERE session_id = ?1 AND updated_at >= ?2", session_id, cutoff_));
   }
-  report_.transcript_segments += OMBRIX_TRY(
-      exec("DELETE FROM transcript_segments WHERE ts >= ?1 AND session_id IN "
-           "(SELECT id FROM sessions WHERE ended_at IS NULL AND kind IN ('meeting', 'call'))",
-           cutoff_));
+  report_.transcript_segments +=
+      OMBRIX_TRY(exec("DELETE FROM transcript_segments WHERE ts >= ?1 AND session_id IN "
+                      "(SELECT id FROM sessions WHERE ended_at IS NULL AND kind IN ('meeting', 'call'))",
+                      cutoff_));
   for (int64_t session_id : touched_sessions_) {
-    OMBRIX_TRY(exec("DELETE FROM search_documents WHERE (source_table = 'sessions' AND source_id = CAST(?1 AS TEXT)) "
-                    "OR (source_table = 'session_notes' AND source_id IN "
-                    "(SELECT CAST(id AS TEXT) FROM session_notes WHERE session_id = ?1)) "
-                    "OR (source_table = 'meeting_recaps' AND source_id IN "
-                    "(SELECT CAST(id AS TEXT) FROM meeting_recaps WHERE session_id = ?1))",
-                    session_id));
+    OMBRIX_TRY(
+        exec("DELETE FROM search_documents WHERE (source_table = 'sessions' AND source_id = CAST(?1 AS TEXT)) "
+             "OR (source_table = 'session_notes' AND source_id IN "
+             "(SELECT CAST(id AS TEXT) FROM session_notes WHERE session_id = ?1)) "
+             "OR (source_table = 'meeting_recaps' AND source_id IN "
+             "(SELECT CAST(id AS TEXT) FROM meeting_recaps WHERE session_id = ?1))",
+             session_id));
     const session::DeletedSessionRows deleted = OMBRIX_TRY(session::delete_session_in(db_, session_id));
     report_.session_notes += count(deleted.notes);
     report_.transcript_segments += count(deleted.transcript_segments);
@@ -297,35 +308,32 @@ std::expected<void, MemoryError> SinceDeletion::trim_sessions() {
 
 std::expected<void, SqliteError> SinceDeletion::delete_user_records() {
   report_.traceability = OMBRIX_TRY(exec("DELETE FROM traceability_log WHERE ts >= ?1", cutoff_));
-  for (std::string_view sql : {
-           "DELETE FROM shared_service_rtt WHERE ts >= ?1",
-           "DELETE FROM local_writes WHERE created_at >= ?1",
-           "DELETE FROM memory_import_items WHERE import_id IN (SELECT id FROM memory_imports WHERE created_at >= ?1)",
-           "DELETE FROM memory_imports WHERE created_at >= ?1",
-           "DELETE FROM user_memory_note_versions WHERE note_id IN "
-           "(SELECT id FROM user_memory_notes WHERE updated_at >= ?1)",
-           "DELETE FROM user_memory_notes WHERE updated_at >= ?1",
-           "DELETE FROM clarify_question_provenance WHERE question_id IN "
-           "(SELECT id FROM clarify_questions WHERE created_at >= ?1)",
-           "DELETE FROM clarify_questions WHERE created_at >= ?1",
-       }) {
-    OMBRIX_TRY(exec(sql, cutoff_));
-  }
+  OMBRIX_TRY(exec_each({
+      "DELETE FROM shared_service_rtt WHERE ts >= ?1",
+      "DELETE FROM local_writes WHERE created_at >= ?1",
+      "DELETE FROM memory_import_items WHERE import_id IN (SELECT id FROM memory_imports WHERE created_at >= ?1)",
+      "DELETE FROM memory_imports WHERE created_at >= ?1",
+      "DELETE FROM user_memory_note_versions WHERE note_id IN "
+      "(SELECT id FROM user_memory_notes WHERE updated_at >= ?1)",
+      "DELETE FROM user_memory_notes WHERE updated_at >= ?1",
+      "DELETE FROM clarify_question_provenance WHERE question_id IN "
+      "(SELECT id FROM clarify_questions WHERE created_at >= ?1)",
+      "DELETE FROM clarify_questions WHERE created_at >= ?1",
+  }));
   report_.chat_messages = OMBRIX_TRY(exec("DELETE FROM chat_messages WHERE ts >= ?1", cutoff_));
   report_.chat_threads =
       OMBRIX_TRY(exec("DELETE FROM chat_threads WHERE id NOT IN (SELECT DISTINCT thread_id FROM chat_messages)"));
-  OMBRIX_TRY(exec("DELETE FROM lesson_provenance WHERE feedback_event_id IN "
-                  "(SELECT id FROM feedback_events WHERE ts_ms >= ?1)",
-                  cutoff_));
+  OMBRIX_TRY(
+      exec("DELETE FROM lesson_provenance WHERE feedback_event_id IN "
+           "(SELECT id FROM feedback_events WHERE ts_ms >= ?1)",
+           cutoff_));
   report_.feedback_events = OMBRIX_TRY(exec("DELETE FROM feedback_events WHERE ts_ms >= ?1", cutoff_));
-  for (std::string_view sql : {
-           "DELETE FROM writing_voice_examples WHERE ts_ms >= ?1",
-           "DELETE FROM rewrite_outcomes WHERE created_at >= ?1",
-           "DELETE FROM dictionary_autoadd_corrections WHERE created_at_ms >= ?1",
-           "DELETE FROM writing_voice_outputs WHERE ts_ms >= ?1",
-       }) {
-    OMBRIX_TRY(exec(sql, cutoff_));
-  }
+  OMBRIX_TRY(exec_each({
+      "DELETE FROM writing_voice_examples WHERE ts_ms >= ?1",
+      "DELETE FROM rewrite_outcomes WHERE created_at >= ?1",
+      "DELETE FROM dictionary_autoadd_corrections WHERE created_at_ms >= ?1",
+      "DELETE FROM writing_voice_outputs WHERE ts_ms >= ?1",
+  }));
   // Their readers compare these to notice the removal; at the top they stay rather than wrap.
   for (std::string_view sql : {
            "UPDATE dictionary_autoadd_settings SET generation = generation + 1 "
@@ -356,8 +364,8 @@ std::expected<void, SqliteError> SinceDeletion::sweep_state() {
     }
   }
   const auto orphans = [&](state::StateTable table) { return orphaned(db_, table, affected_, cutoff_); };
-  report_.commitments = OMBRIX_TRY(sweep_orphans(db_, state::StateTable::Commitments,
-                                                 OMBRIX_TRY(orphans(state::StateTable::Commitments))));
+  report_.commitments = OMBRIX_TRY(
+      sweep_orphans(db_, state::StateTable::Commitments, OMBRIX_TRY(orphans(state::StateTable::Commitments))));
   report_.open_loops =
       OMBRIX_TRY(sweep_orphans(db_, state::StateTable::OpenLoops, OMBRIX_TRY(orphans(state::StateTable::OpenLoops))));
   // Listed before either goes, then swept; the sweep clears the rows that name them.

@@ -1,10 +1,10 @@
 #include "ombrix_memory/maintenance/delete_since.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +12,8 @@
 
 #include "ombrix_memory/event_log/write.h"
 #include "ombrix_memory/sqlite/transaction.h"
-#include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
+#include "ombrix_memory/testing/state_rows.h"
 
 namespace ombrix_memory::maintenance {
 namespace {
@@ -32,7 +32,7 @@ constexpr int64_t kNowSeconds = kCutoff + 5 * kDay + 1'000;
 
 std::string text(int64_t value) { return std::to_string(value); }
 
-class DeleteSince : public testing::MigratedMemoryTest {
+class DeleteSince : public testing::StateMemoryTest {
  protected:
   // An event through the capture log's own write path, so its full-text,
   // gram and thread rows are written as in use.
@@ -89,57 +89,28 @@ class DeleteSince : public testing::MigratedMemoryTest {
         kind, table, source_id, body);
     const int64_t id = db_.last_insert_rowid();
     if (cites_event) {
-      run(db_,
-          "INSERT INTO search_document_provenance (document_id, evidence_kind, event_id) VALUES (?1, 'event', ?2)",
+      run(db_, "INSERT INTO search_document_provenance (document_id, evidence_kind, event_id) VALUES (?1, 'event', ?2)",
           id, *cites_event);
     }
     return id;
   }
 
-  int64_t person(std::string_view name, int64_t created_at) {
-    run(db_,
-        "INSERT INTO people (display_name, confidence, base_confidence, created_at, updated_at, last_evidence_at) "
-        "VALUES (?1, 0.7, 0.7, ?2, ?2, ?2)",
-        name, created_at);
-    return db_.last_insert_rowid();
+  // A world-model row from the shared writers, created at `at`.
+  int64_t created(std::string_view table, int64_t id, int64_t at) {
+    run(db_, "UPDATE " + std::string(table) + " SET created_at = ?2 WHERE id = ?1", id, at);
+    return id;
   }
-
-  int64_t project(std::string_view name, int64_t created_at) {
-    run(db_,
-        "INSERT INTO projects (name, status, confidence, base_confidence, created_at, updated_at, last_evidence_at) "
-        "VALUES (?1, 'active', 0.7, 0.7, ?2, ?2, ?2)",
-        name, created_at);
-    return db_.last_insert_rowid();
-  }
-
-  int64_t commitment(std::string_view description, int64_t created_at,
-                     std::optional<int64_t> counterparty = std::nullopt,
+  int64_t person(std::string_view name, int64_t at) { return created("people", add_person(name), at); }
+  int64_t project(std::string_view name, int64_t at) { return created("projects", add_project(name), at); }
+  int64_t commitment(std::string_view description, int64_t at, std::optional<int64_t> counterparty = std::nullopt,
                      std::optional<int64_t> project_id = std::nullopt) {
-    run(db_,
-        "INSERT INTO commitments (direction, description, counterparty_id, project_id, status, confidence, "
-        "base_confidence, created_at, updated_at, last_evidence_at) "
-        "VALUES ('mine', ?1, ?2, ?3, 'open', 0.7, 0.7, ?4, ?4, ?4)",
-        description, counterparty, project_id, created_at);
-    return db_.last_insert_rowid();
+    const int64_t id = created("commitments", add_commitment(description), at);
+    run(db_, "UPDATE commitments SET counterparty_id = ?2, project_id = ?3 WHERE id = ?1", id, counterparty,
+        project_id);
+    return id;
   }
-
-  int64_t open_loop(std::string_view description, int64_t created_at,
-                    std::optional<int64_t> counterparty = std::nullopt) {
-    run(db_,
-        "INSERT INTO open_loops (kind, description, counterparty_id, opened_at, status, confidence, "
-        "base_confidence, created_at, updated_at, last_evidence_at) "
-        "VALUES ('reply_needed', ?1, ?2, ?3, 'open', 0.7, 0.7, ?3, ?3, ?3)",
-        description, counterparty, created_at);
-    return db_.last_insert_rowid();
-  }
-
-  void link(std::string_view table, int64_t row, int64_t event_id) {
-    run(db_, "INSERT INTO state_provenance (state_table, state_id, event_id, weight) VALUES (?1, ?2, ?3, 1.0)",
-        table, row, event_id);
-  }
-
-  void pin(std::string_view table, int64_t row) {
-    run(db_, "UPDATE " + std::string(table) + " SET user_pinned = 1, user_edited_at = 10 WHERE id = ?1", row);
+  int64_t open_loop(std::string_view description, int64_t at, std::optional<int64_t> counterparty = std::nullopt) {
+    return created("open_loops", add_open_loop(description, "open", counterparty), at);
   }
 
   DeleteSinceResult forget(int64_t cutoff = kCutoff) {
@@ -168,8 +139,9 @@ TEST_F(DeleteSince, RowsWrittenSinceTheCutoffGoAcrossTheOtherAreas) {
   const int64_t mail_event = event(kCutoff - kDay, "an old mail");
   // Thread 2 keeps an old message (and its timeline lines with it); thread 3 has only new ones.
   run(db_, "INSERT INTO chat_threads (id, created_at_ms, updated_at_ms) VALUES (1, 0, 0), (2, 0, 0), (3, 0, 0)");
-  run(db_, "INSERT INTO chat_messages (thread_id, pos, role, text, ts) VALUES (2, 0, 'me', 'old', ?1), "
-           "(3, 0, 'me', 'new', ?2)",
+  run(db_,
+      "INSERT INTO chat_messages (thread_id, pos, role, text, ts) VALUES (2, 0, 'me', 'old', ?1), "
+      "(3, 0, 'me', 'new', ?2)",
       kCutoff - kDay, kCutoff + 1);
   struct Table {
     std::string_view name;
@@ -187,12 +159,13 @@ TEST_F(DeleteSince, RowsWrittenSinceTheCutoffGoAcrossTheOtherAreas) {
        "SELECT latest_activity_ms FROM dashboard_edit_counts", before},
       {"mail_messages",
        "INSERT INTO mail_messages (message_id, thread_key, event_id, from_addr, from_domain, internal_date_ms) "
-       "VALUES ('m' || ?1, 't', " + text(mail_event) + ", 'a@example.org', 'example.org', ?1)",
+       "VALUES ('m' || ?1, 't', " +
+           text(mail_event) + ", 'a@example.org', 'example.org', ?1)",
        "SELECT internal_date_ms FROM mail_messages", before},
       {"mail_triage",
        "INSERT INTO mail_triage (thread_key, latest_event_id, label_key, bucket, attention, confidence, stage, "
-       "classified_at_ms, updated_at_ms) VALUES ('t' || ?1, " + text(mail_event) +
-           ", 'people', 'other', 'fyi', 0.5, 'local', ?1, ?1)",
+       "classified_at_ms, updated_at_ms) VALUES ('t' || ?1, " +
+           text(mail_event) + ", 'people', 'other', 'fyi', 0.5, 'local', ?1, ?1)",
        "SELECT classified_at_ms FROM mail_triage", before},
       {"mail_triage_feedback",
        "INSERT INTO mail_triage_feedback (ts_ms, thread_key, from_label_key, to_label_key, from_bucket, to_bucket, "
@@ -237,12 +210,13 @@ TEST_F(DeleteSince, RowsWrittenSinceTheCutoffGoAcrossTheOtherAreas) {
        "VALUES ('skill_run', ?1, 'q', 1, 'expired', ?1, ?1 + 1)",
        "SELECT created_at FROM clarify_questions", before},
       {"chat_messages",
-       "INSERT INTO chat_messages (thread_id, pos, role, text, ts) VALUES (1, (SELECT count(*) FROM chat_messages), 'me', 'hi', ?1)",
+       "INSERT INTO chat_messages (thread_id, pos, role, text, ts) VALUES (1, (SELECT count(*) FROM chat_messages), "
+       "'me', 'hi', ?1)",
        "SELECT ts FROM chat_messages WHERE thread_id = 1", before},
-      {"feedback_events",
-       "INSERT INTO feedback_events (ts_ms, kind, scope) VALUES (?1, 'reject', 'global')",
+      {"feedback_events", "INSERT INTO feedback_events (ts_ms, kind, scope) VALUES (?1, 'reject', 'global')",
        "SELECT ts_ms FROM feedback_events", before},
-      {"writing_voice_examples", "INSERT INTO writing_voice_examples (app, text, ts_ms) VALUES ('a', 'an example of my voice ' || ?1, ?1)",
+      {"writing_voice_examples",
+       "INSERT INTO writing_voice_examples (app, text, ts_ms) VALUES ('a', 'an example of my voice ' || ?1, ?1)",
        "SELECT ts_ms FROM writing_voice_examples", before},
       {"rewrite_outcomes",
        "INSERT INTO rewrite_outcomes (app, input_digest, input_len, output_text, created_at) "
@@ -256,8 +230,7 @@ TEST_F(DeleteSince, RowsWrittenSinceTheCutoffGoAcrossTheOtherAreas) {
        "SELECT ts_ms FROM writing_voice_outputs", before},
       {"briefs", "INSERT INTO briefs (date, payload, generated, built_at) VALUES ('b' || ?1, '{}', 1, ?1)",
        "SELECT built_at FROM briefs", before},
-      {"offer_impressions",
-       "INSERT INTO offer_impressions (ts_ms, action_kind, surface) VALUES (?1, 'reply', 'notch')",
+      {"offer_impressions", "INSERT INTO offer_impressions (ts_ms, action_kind, surface) VALUES (?1, 'reply', 'notch')",
        "SELECT ts_ms FROM offer_impressions", before},
       {"dictionary_autoadd_suppression",
        "INSERT INTO dictionary_autoadd_suppression (pair_digest, created_at_ms, reason) "
@@ -288,11 +261,13 @@ TEST_F(DeleteSince, RowsWrittenSinceTheCutoffGoAcrossTheOtherAreas) {
   for (const Table& table : tables) {
     for (int64_t ts : {table.kept - 1, table.kept, table.kept + 1, kCutoff + kDay}) run(db_, table.insert, ts);
   }
-  run(db_, "INSERT INTO timeline_review_claims (purpose, period_start_ms, owner_digest, input_digest, state) "
-           "VALUES ('hour_summary', ?1, printf('%064d', 1), printf('%064d', 1), 'generating')",
+  run(db_,
+      "INSERT INTO timeline_review_claims (purpose, period_start_ms, owner_digest, input_digest, state) "
+      "VALUES ('hour_summary', ?1, printf('%064d', 1), printf('%064d', 1), 'generating')",
       kCutoff - 12 * kHour);
-  run(db_, "INSERT INTO connector_sync_cursors (service, watermark_ms, page_token, updated_at_ms) "
-           "VALUES ('old', ?1, 'p1', 0), ('new', ?2, 'p2', 0)",
+  run(db_,
+      "INSERT INTO connector_sync_cursors (service, watermark_ms, page_token, updated_at_ms) "
+      "VALUES ('old', ?1, 'p1', 0), ('new', ?2, 'p2', 0)",
       before, kCutoff + kHour);
 
   const DeleteReport report = forget().report;
@@ -324,16 +299,17 @@ TEST_F(DeleteSince, EventsGoWithEverythingThatHoldsTheirContent) {
   }
   // A frame of the kept event, one of the forgotten one, and one taken since of old text.
   for (auto [created, shows] : {std::pair{kCutoff - 1, kept}, std::pair{kCutoff, gone}, std::pair{kCutoff + 5, kept}}) {
-    run(db_,
-        "INSERT INTO screen_frames (created_at_ms, event_id, width, height, bytes) VALUES (?1, ?2, 1, 1, X'00')",
+    run(db_, "INSERT INTO screen_frames (created_at_ms, event_id, width, height, bytes) VALUES (?1, ?2, 1, 1, X'00')",
         created, shows);
   }
-  run(db_, "INSERT INTO dashboard_activity_credits (event_id, local_date, captured_ms, latest_activity_ms) "
-           "VALUES (?1, '2027-01-14', 10, ?2), (?1, '2027-01-15', 10, ?3), (?4, '2027-01-15', 10, ?3)",
+  run(db_,
+      "INSERT INTO dashboard_activity_credits (event_id, local_date, captured_ms, latest_activity_ms) "
+      "VALUES (?1, '2027-01-14', 10, ?2), (?1, '2027-01-15', 10, ?3), (?4, '2027-01-15', 10, ?3)",
       kept, kCutoff - 1, kCutoff, gone);
-  run(db_, "INSERT INTO mail_triage (thread_key, latest_event_id, label_key, bucket, attention, confidence, stage, "
-           "classified_at_ms, updated_at_ms) VALUES ('old', ?1, 'people', 'other', 'fyi', 0.5, 'local', 1, 1), "
-           "('new', ?2, 'people', 'other', 'fyi', 0.5, 'local', 1, 1)",
+  run(db_,
+      "INSERT INTO mail_triage (thread_key, latest_event_id, label_key, bucket, attention, confidence, stage, "
+      "classified_at_ms, updated_at_ms) VALUES ('old', ?1, 'people', 'other', 'fyi', 0.5, 'local', 1, 1), "
+      "('new', ?2, 'people', 'other', 'fyi', 0.5, 'local', 1, 1)",
       kept, gone);
   // Documents: one built on the kept event only, one also on the forgotten one.
   const int64_t thread = scalar_int(db_, "SELECT id FROM threads WHERE thread_key = 'capture:chat:general'");
@@ -362,10 +338,10 @@ TEST_F(DeleteSince, EventsGoWithEverythingThatHoldsTheirContent) {
   EXPECT_EQ(ids("SELECT rowid FROM search_documents_fts WHERE search_documents_fts MATCH 'summary'"),
             Texts{text(old_document)});
   // The thread that kept an event is described again from it alone; the other is gone.
-  EXPECT_EQ(ids("SELECT printf('%s|%d|%d|%d|%s|%d', thread_key, first_activity_at, last_activity_at, event_count, "
-                "coalesce(summary, 'null'), updated_at) FROM threads WHERE thread_key LIKE 'capture:chat:%'"),
-            (Texts{"capture:chat:general|" + text(kCutoff - 1) + "|" + text(kCutoff - 1) + "|1|null|" +
-                   text(kNowSeconds)}));
+  EXPECT_EQ(
+      ids("SELECT printf('%s|%d|%d|%d|%s|%d', thread_key, first_activity_at, last_activity_at, event_count, "
+          "coalesce(summary, 'null'), updated_at) FROM threads WHERE thread_key LIKE 'capture:chat:%'"),
+      (Texts{"capture:chat:general|" + text(kCutoff - 1) + "|" + text(kCutoff - 1) + "|1|null|" + text(kNowSeconds)}));
   EXPECT_EQ(result.report.events, 2u);
   EXPECT_EQ(result.report.threads, 1u);
   EXPECT_EQ(result.report.screen_frames, 2u);
@@ -396,11 +372,13 @@ TEST_F(DeleteSince, MeetingsGoOnOrGoWholeByWhatHappenedSinceTheCutoff) {
   segment(spanning, kCutoff - kHour);
   segment(spanning, kCutoff + 1);
   note(spanning, kCutoff - kHour);
-  run(db_, "INSERT INTO meeting_recaps (session_id, summary, decisions, next_actions, model, created_at) "
-           "VALUES (?1, 'recap', '[]', '[]', 'm', 1)",
+  run(db_,
+      "INSERT INTO meeting_recaps (session_id, summary, decisions, next_actions, model, created_at) "
+      "VALUES (?1, 'recap', '[]', '[]', 'm', 1)",
       spanning);
-  run(db_, "INSERT INTO session_speakers (session_id, speaker_key, display_name, source, created_at, updated_at) "
-           "VALUES (?1, 'other', 'Ana', 'user', 1, 1)",
+  run(db_,
+      "INSERT INTO session_speakers (session_id, speaker_key, display_name, source, created_at, updated_at) "
+      "VALUES (?1, 'other', 'Ana', 'user', 1, 1)",
       spanning);
   document("session_summary", "sessions", text(spanning), "what the span was about");
   // Ended before the cutoff but its note changed since: deleted whole as well.
@@ -418,8 +396,9 @@ TEST_F(DeleteSince, MeetingsGoOnOrGoWholeByWhatHappenedSinceTheCutoff) {
             (Texts{text(live), text(finished), "null"}));
   EXPECT_EQ(ids("SELECT id FROM transcript_segments WHERE session_id <> " + text(finished)), Texts{text(live_said)});
   EXPECT_EQ(ids("SELECT session_id FROM session_notes"), Texts{text(finished)});
-  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM meeting_recaps") + scalar_int(db_, "SELECT count(*) FROM "
-                                                                                     "session_speakers"),
+  EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM meeting_recaps") + scalar_int(db_,
+                                                                                "SELECT count(*) FROM "
+                                                                                "session_speakers"),
             0);
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM search_documents"), 0) << live_note_document;
   EXPECT_EQ(result.earlier_meeting_event_ids, (std::vector<int64_t>{live_index, spanning_index}));
@@ -452,13 +431,12 @@ TEST_F(DeleteSince, WorldModelRowsLeftWithoutEvidenceAreSweptUnlessTheUserKeptTh
       true);
   add("a pinned person", "people", person("Pinned", kCutoff - kDay), {new_event}, true, true);
   add("a person created since, pinned", "people", person("New", kCutoff + 1), {}, true, false);
-  add("a person created before without evidence, never touched", "people", person("Quiet", kCutoff - kDay), {},
-      false, true);
+  add("a person created before without evidence, never touched", "people", person("Quiet", kCutoff - kDay), {}, false,
+      true);
   const int64_t swept_project = project("Gone project", kCutoff - kDay);
   add("a project standing only on forgotten evidence", "projects", swept_project, {new_event}, false, false);
   add("a pinned commitment", "commitments", commitment("pinned promise", kCutoff - kDay), {new_event}, true, true);
-  add("an unpinned commitment", "commitments", commitment("fading promise", kCutoff - kDay), {new_event}, false,
-      false);
+  add("an unpinned commitment", "commitments", commitment("fading promise", kCutoff - kDay), {new_event}, false, false);
   add("a commitment created since, pinned", "commitments", commitment("new promise", kCutoff), {}, true, false);
   const int64_t naming = commitment("promise to the swept person", kCutoff - kDay, swept_person, swept_project);
   add("a commitment naming them", "commitments", naming, {old_event}, false, true);
@@ -474,8 +452,9 @@ TEST_F(DeleteSince, WorldModelRowsLeftWithoutEvidenceAreSweptUnlessTheUserKeptTh
     SCOPED_TRACE(row.name);
     EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM " + row.table + " WHERE id = ?1", row.id), row.stays ? 1 : 0);
   }
-  EXPECT_EQ(scalar_text(db_, "SELECT coalesce(counterparty_id, 'null') || '/' || coalesce(project_id, 'null') "
-                             "FROM commitments WHERE id = ?1",
+  EXPECT_EQ(scalar_text(db_,
+                        "SELECT coalesce(counterparty_id, 'null') || '/' || coalesce(project_id, 'null') "
+                        "FROM commitments WHERE id = ?1",
                         naming),
             "null/null");
   EXPECT_EQ(scalar_text(db_, "SELECT coalesce(counterparty_id, 'null') FROM open_loops WHERE id = ?1", loop), "null");
@@ -507,8 +486,9 @@ TEST_F(DeleteSince, SummariesCoveringTheSpanAreQueuedAgain) {
       ends_after);
   document("period_summary", "period_summaries", text(ends_after), "hour summary");
   document("period_summary", "period_summaries", text(ends_at_cutoff), "hour summary");
-  run(db_, "INSERT INTO period_summary_shard_runs (level, period_start_ms, period_end_ms, state, attempts, "
-           "failure_class, updated_at_ms) VALUES ('hour', ?1, ?2, 'failed', 3, 'storage', 1)",
+  run(db_,
+      "INSERT INTO period_summary_shard_runs (level, period_start_ms, period_end_ms, state, attempts, "
+      "failure_class, updated_at_ms) VALUES ('hour', ?1, ?2, 'failed', 3, 'storage', 1)",
       kCutoff + kHour, kCutoff + 2 * kHour);
 
   const DeleteReport report = forget().report;
@@ -528,8 +508,9 @@ TEST_F(DeleteSince, SummariesCoveringTheSpanAreQueuedAgain) {
 
 TEST_F(DeleteSince, ACutoffAfterEverythingStillResetsCountsAndMovesRevisions) {
   event(kCutoff - kHour, "old");
-  run(db_, "INSERT INTO work_patterns (kind, key, scope, count_7d, count_30d, trend, confidence, created_at, "
-           "updated_at, last_seen_at) VALUES ('activity', 'k', 'global', 4, 9, 0.5, 0.5, 1, 1, 1)");
+  run(db_,
+      "INSERT INTO work_patterns (kind, key, scope, count_7d, count_30d, trend, confidence, created_at, "
+      "updated_at, last_seen_at) VALUES ('activity', 'k', 'global', 4, 9, 0.5, 0.5, 1, 1, 1)");
   run(db_, "INSERT OR REPLACE INTO dictionary_autoadd_settings (id, generation) VALUES (1, 4)");
   run(db_, "INSERT OR REPLACE INTO writing_voice_settings (id, revision) VALUES (1, 9223372036854775807)");
   run(db_, "INSERT INTO feedback_events (id, ts_ms, kind, scope) VALUES (3, 1, 'reject', 'global')");
@@ -548,12 +529,14 @@ TEST_F(DeleteSince, ACutoffAfterEverythingStillResetsCountsAndMovesRevisions) {
 }
 
 TEST_F(DeleteSince, LessonsLastOnlyWhileFeedbackBehindThemDoes) {
-  run(db_, "INSERT INTO feedback_events (id, ts_ms, kind, scope) VALUES (1, ?1, 'reject', 'global'), "
-           "(2, ?2, 'reject', 'global')",
+  run(db_,
+      "INSERT INTO feedback_events (id, ts_ms, kind, scope) VALUES (1, ?1, 'reject', 'global'), "
+      "(2, ?2, 'reject', 'global')",
       kCutoff - 1, kCutoff);
   for (int lesson : {1, 2}) {
-    run(db_, "INSERT INTO lessons (id, kind, scope, instruction, confidence, created_at, updated_at, "
-             "last_evidence_at) VALUES (?1, 'style', 'global', 'be brief', 0.5, 1, 1, 1)",
+    run(db_,
+        "INSERT INTO lessons (id, kind, scope, instruction, confidence, created_at, updated_at, "
+        "last_evidence_at) VALUES (?1, 'style', 'global', 'be brief', 0.5, 1, 1, 1)",
         static_cast<int64_t>(lesson));
   }
   run(db_, "INSERT INTO lesson_provenance (lesson_id, feedback_event_id) VALUES (1, 1), (1, 2), (2, 2)");
@@ -592,8 +575,9 @@ TEST_F(DeleteSince, AFailingStepLeavesNothingOfTheDeletionAndRunsNoHook) {
   const int64_t gone = event(kCutoff, "new");
   run(db_, "INSERT INTO briefs (date, payload, generated, built_at) VALUES ('2027-01-16', '{}', 1, ?1)", kCutoff);
   // Fails one of the last steps, after the events went.
-  run(db_, "CREATE TEMP TRIGGER refuse_brief_delete BEFORE DELETE ON main.briefs "
-           "BEGIN SELECT RAISE(ABORT, 'briefs are kept'); END");
+  run(db_,
+      "CREATE TEMP TRIGGER refuse_brief_delete BEFORE DELETE ON main.briefs "
+      "BEGIN SELECT RAISE(ABORT, 'briefs are kept'); END");
   run(db_, "INSERT INTO dictation_stats (ended_at_ms, words, speech_ms) VALUES (?1, 1, 1)", kCutoff);
 
   auto failed = delete_since_checked(
@@ -608,7 +592,9 @@ TEST_F(DeleteSince, AFailingStepLeavesNothingOfTheDeletionAndRunsNoHook) {
   auto transaction = sqlite::Transaction::begin(db_);
   ASSERT_TRUE(transaction);
   run(db_, "DROP TRIGGER temp.refuse_brief_delete");
-  EXPECT_FALSE(delete_since_checked(db_, kCutoff, kNow, [] {}, [] {})) << "refused inside an open transaction";
+  EXPECT_FALSE(delete_since_checked(
+      db_, kCutoff, kNow, [] {}, [] {}))
+      << "refused inside an open transaction";
   EXPECT_EQ(ids("SELECT id FROM event_log"), Texts{text(gone)});
 }
 

@@ -23,7 +23,8 @@ constexpr std::string_view kMerges[] = {
 };
 
 std::expected<int64_t, sqlite::SqliteError> freelist_count(sqlite::Connection& connection) {
-  return connection.query_row("PRAGMA freelist_count", [](const sqlite::Statement& row) { return row.column_int64(0); });
+  return connection.query_row("PRAGMA freelist_count",
+                              [](const sqlite::Statement& row) { return row.column_int64(0); });
 }
 
 struct VacuumStep {
@@ -66,9 +67,8 @@ std::expected<FreePages, MemoryError> reclaim_space_in_pages(int64_t pages, Recl
   std::optional<int64_t> free_before;
   while (true) {
     VacuumStep step;
-    OMBRIX_TRY(run_step([&](sqlite::Connection& connection) {
-      return vacuum_step(connection, remaining, clock, free_before, step);
-    }));
+    OMBRIX_TRY(run_step(
+        [&](sqlite::Connection& connection) { return vacuum_step(connection, remaining, clock, free_before, step); }));
     remaining -= step.freed;
     if (remaining < 1 || step.freed == 0 || step.free_after == 0) {
       return FreePages{free_before.value_or(0), step.free_after};

@@ -16,8 +16,8 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> ids_for(sqlite::Connect
 }
 
 std::expected<std::vector<int64_t>, sqlite::SqliteError> orphaned(sqlite::Connection& connection,
-                                                                  state::StateTable table,
-                                                                  const AffectedSet& affected, int64_t cutoff_ms) {
+                                                                  state::StateTable table, const AffectedSet& affected,
+                                                                  int64_t cutoff_ms) {
   static const std::array<std::string, 4> kOrphan = state::per_table(
       "SELECT EXISTS (SELECT 1 FROM {0} r WHERE r.id = ?1 "
       "AND (r.created_at >= ?2 OR (r.user_pinned = 0 AND r.user_edited_at IS NULL)) "
@@ -35,7 +35,8 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> orphaned(sqlite::Connec
 std::expected<uint64_t, sqlite::SqliteError> sweep_orphans(sqlite::Connection& connection, state::StateTable table,
                                                            std::span<const int64_t> ids) {
   uint64_t removed = 0;
-  for (int64_t id : ids) removed += static_cast<uint64_t>(OMBRIX_TRY(state_edit::remove_state_row(connection, table, id)));
+  for (int64_t id : ids)
+    removed += static_cast<uint64_t>(OMBRIX_TRY(state_edit::remove_state_row(connection, table, id)));
   return removed;
 }
 

@@ -30,8 +30,8 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> ids_for(sqlite::Connect
 // provenance any more and may go: created at or after the cutoff, or never
 // pinned or edited by the user.
 std::expected<std::vector<int64_t>, sqlite::SqliteError> orphaned(sqlite::Connection& connection,
-                                                                  state::StateTable table,
-                                                                  const AffectedSet& affected, int64_t cutoff_ms);
+                                                                  state::StateTable table, const AffectedSet& affected,
+                                                                  int64_t cutoff_ms);
 
 // Removes each row through the world model's own row removal, which first
 // clears what points at it; answers the rows removed.

@@ -34,9 +34,10 @@ class DeleteSinceOnTheHandle : public ::testing::Test {
   // An event written through the handle, which keeps the hot layer in step as every writer does.
   int64_t event(int64_t ts, std::string_view source = "capture", std::optional<int64_t> session = std::nullopt) {
     auto id = db_.with_conn("test.insert", [&](Connection& c) -> std::expected<int64_t, SqliteError> {
-      OMBRIX_TRY(c.execute("INSERT INTO event_log (ts, source, kind, content, content_hash, last_seen_at, session_id) "
-                           "VALUES (?1, ?2, 'text', 'seen at ' || ?1, printf('%016d', ?1 % 100000), ?1, ?3)",
-                           ts, source, session));
+      OMBRIX_TRY(
+          c.execute("INSERT INTO event_log (ts, source, kind, content, content_hash, last_seen_at, session_id) "
+                    "VALUES (?1, ?2, 'text', 'seen at ' || ?1, printf('%016d', ?1 % 100000), ?1, ?3)",
+                    ts, source, session));
       const int64_t id = c.last_insert_rowid();
       hot::keeper(db_).reconcile_in(c, id);
       return id;
@@ -59,8 +60,9 @@ class DeleteSinceOnTheHandle : public ::testing::Test {
 };
 
 TEST_F(DeleteSinceOnTheHandle, BringsTheHotLayerGenerationsAndFrameFlagInLineAfterTheCommit) {
-  run(setup_, "INSERT INTO sessions (id, kind, started_at, confidence, provenance, created_at, updated_at) "
-              "VALUES (7, 'meeting', ?1, 0.9, '{}', ?1, ?1)",
+  run(setup_,
+      "INSERT INTO sessions (id, kind, started_at, confidence, provenance, created_at, updated_at) "
+      "VALUES (7, 'meeting', ?1, 0.9, '{}', ?1, ?1)",
       kCutoff - 30'000);
   const int64_t kept = event(kCutoff - 20'000);
   const int64_t live_transcript = event(kCutoff - 30'000, "meeting", 7);
@@ -88,10 +90,12 @@ TEST_F(DeleteSinceOnTheHandle, BringsTheHotLayerGenerationsAndFrameFlagInLineAft
 TEST_F(DeleteSinceOnTheHandle, AFailedDeletionIsNotedAndChangesNothing) {
   event(kCutoff - 1);
   const int64_t gone = event(kCutoff);
-  run(setup_, "CREATE TRIGGER refuse_trace_delete BEFORE DELETE ON traceability_log "
-              "BEGIN SELECT RAISE(ABORT, 'kept'); END");
-  run(setup_, "INSERT INTO traceability_log (ts, route, purpose, destination, chunk_bytes, chunk_xxh64) "
-              "VALUES (?1, 'web', 'read', 'example.org', 1, '0000000000000000')",
+  run(setup_,
+      "CREATE TRIGGER refuse_trace_delete BEFORE DELETE ON traceability_log "
+      "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  run(setup_,
+      "INSERT INTO traceability_log (ts, route, purpose, destination, chunk_bytes, chunk_xxh64) "
+      "VALUES (?1, 'web', 'read', 'example.org', 1, '0000000000000000')",
       kCutoff);
   const uint64_t generation = erase_state(db_).erase_generation.load();
   const uint64_t dictation_epoch = erase_state(db_).dictation_erase_generation.load();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ombrix_base/function_ref.h"
 #include "ombrix_base/monotonic_clock.h"
 #include "ombrix_core/daemon/db/hot/rebuild.h"
 #include "ombrix_core/daemon/db/hot/shared.h"
@@ -55,6 +56,9 @@ class HotKeeper {
  private:
   // Marks the layer untrustworthy and asks for a rebuild once rebuilds were activated.
   void failure_path(std::string_view operation, bool failed, ombrix_memory::FaultClass fault);
+  // Applies `change` to the layer under its lock and publishes the counts it
+  // leaves; a poisoned lock takes the failure path under `operation` instead.
+  void change_layer(std::string_view operation, ombrix_base::FunctionRef<void(ombrix_memory::hot::HotLayer&)> change);
 
   std::shared_ptr<const std::function<int64_t()>> clock_;
   std::shared_ptr<memory_health::MemoryHealth> health_;
