@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -105,10 +106,8 @@ fs::path memory_path(int64_t events) {
   return folder / ("lexical-" + std::to_string(events) + "-v" + std::to_string(kGeneratorVersion) + ".db");
 }
 
-void build_memory(const fs::path& path, int64_t events) {
-  const fs::path partial = path.string() + ".partial";
-  fs::remove(partial);
-  Connection db = ombrix_memory::testing::open_encrypted(partial);
+void generate_memory(const fs::path& path, int64_t events) {
+  Connection db = ombrix_memory::testing::open_encrypted(path);
   if (auto migrated = ombrix_memory::migrate_and_check(db); !migrated) {
     std::fprintf(stderr, "%s\n", migrated.error().to_string().c_str());
     std::exit(1);
@@ -133,6 +132,15 @@ void build_memory(const fs::path& path, int64_t events) {
   (void)db.execute_batch("COMMIT; PRAGMA optimize;");
   std::fprintf(stderr, "memory of %lld events built in %.0f s\n", static_cast<long long>(events),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+// Built under another name and renamed once its connection has closed (and so
+// folded its write-ahead log into the file): renamed while open, the log keeps
+// the old name and the last pages written never reach the kept memory.
+void build_memory(const fs::path& path, int64_t events) {
+  const fs::path partial = path.string() + ".partial";
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(partial.string() + suffix);
+  generate_memory(partial, events);
   fs::rename(partial, path);
 }
 
@@ -170,14 +178,28 @@ void BM_LexicalEventSearch(benchmark::State& state) {
   state.SetLabel(query);
   size_t hits = 0;
   bool complete = true;
+  // Where the time goes, from the result's own timings: mean milliseconds per search.
+  uint64_t postings_us = 0, hydrate_us = 0, rank_us = 0, boost_us = 0;
   measure(state, [&] {
     auto result = events::search_events_in(db, query, std::nullopt, 20, std::nullopt, kGoOn);
     if (!result) state.SkipWithError(result.error().to_string().c_str());
     hits = result ? result->hits.size() : 0;
     complete = result && result->complete;
+    if (!result) return;
+    postings_us += result->postings_us;
+    hydrate_us += result->hydrate_us;
+    rank_us += result->rank_us;
+    boost_us += result->boost_us;
   });
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["complete"] = complete ? 1 : 0;
+  const auto mean_ms = [&](uint64_t us) {
+    return static_cast<double>(us) / 1e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  };
+  state.counters["postings_ms"] = mean_ms(postings_us);
+  state.counters["hydrate_ms"] = mean_ms(hydrate_us);
+  state.counters["rank_ms"] = mean_ms(rank_us);
+  state.counters["boost_ms"] = mean_ms(boost_us);
 }
 
 // The baseline: FTS5's own ranking over the same trigram index.

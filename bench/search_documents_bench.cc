@@ -14,12 +14,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ombrix_memory/migrations.h"
+#include "ombrix_memory/search_documents/backfill.h"
 #include "ombrix_memory/search_documents/build.h"
+#include "ombrix_memory/search_documents/hydrate.h"
 #include "ombrix_memory/search_documents/rebuild.h"
+#include "ombrix_memory/search_documents/store.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/sqlite/transaction.h"
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -136,16 +141,18 @@ Connection& world() {
   return open;
 }
 
-// The first kSlice rows of each world-model table.
+// The first `per_table` rows of each world-model table.
+std::vector<SourceRef> first_rows(int64_t per_table) {
+  std::vector<SourceRef> all;
+  for (SourceRef::Variant variant :
+       {SourceRef::Person, SourceRef::Project, SourceRef::Commitment, SourceRef::OpenLoop}) {
+    for (int64_t id = 1; id <= per_table; ++id) all.push_back(SourceRef::of(variant, id));
+  }
+  return all;
+}
+
 const std::vector<SourceRef>& slice() {
-  static const std::vector<SourceRef> sources = [] {
-    std::vector<SourceRef> all;
-    for (SourceRef::Variant variant :
-         {SourceRef::Person, SourceRef::Project, SourceRef::Commitment, SourceRef::OpenLoop}) {
-      for (int64_t id = 1; id <= kSlice; ++id) all.push_back(SourceRef::of(variant, id));
-    }
-    return all;
-  }();
+  static const std::vector<SourceRef> sources = first_rows(kSlice);
   return sources;
 }
 
@@ -161,8 +168,8 @@ void empty_projection(Connection& db) {
   }
 }
 
-void rebuild_all(benchmark::State& state, Connection& db, int64_t per_transaction) {
-  const std::vector<SourceRef>& sources = slice();
+void rebuild_all(benchmark::State& state, Connection& db, int64_t per_transaction,
+                 const std::vector<SourceRef>& sources = slice()) {
   for (size_t first = 0; first < sources.size(); first += static_cast<size_t>(per_transaction)) {
     std::optional<ombrix_memory::sqlite::Transaction> outer;
     if (per_transaction > 1) outer.emplace(*ombrix_memory::sqlite::Transaction::begin(db));
@@ -221,5 +228,112 @@ void BM_RebuildUnchanged(benchmark::State& state) {
   report(state);
 }
 BENCHMARK(BM_RebuildUnchanged)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rows of each world-model table projected for hydration: enough for
+// 10,000 documents, since a commitment in twenty has none.
+constexpr int64_t kHydrated = 2'800;
+
+// `count` document ids of the projected rows, in a fixed random order, as
+// the candidates of a search arrive; every one of them current.
+std::vector<int64_t> candidate_ids(benchmark::State& state, Connection& db, size_t count) {
+  rebuild_all(state, db, 100, first_rows(kHydrated));
+  auto ids = db.query_rows("SELECT id FROM search_documents", [](const auto& row) { return row.column_int64(0); });
+  if (!ids || ids->size() < count) {
+    state.SkipWithError("too few documents");
+    return {};
+  }
+  std::shuffle(ids->begin(), ids->end(), std::mt19937_64(42));
+  ids->resize(count);
+  return *ids;
+}
+
+void report_documents(benchmark::State& state, size_t count) {
+  state.counters["docs_per_s"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Baseline: the same documents and their evidence read as stored, unverified.
+void BM_ReadDocumentsUnverified(benchmark::State& state) {
+  Connection& db = world();
+  const std::vector<int64_t> ids = candidate_ids(state, db, static_cast<size_t>(state.range(0)));
+  std::string json = "[";
+  for (const int64_t id : ids) json += (json.size() > 1 ? "," : "") + std::to_string(id);
+  json += "]";
+  for (auto _ : state) {
+    auto read = ombrix_memory::sqlite::Transaction::begin(db);
+    auto rows = db.query_rows(
+        "SELECT id, document_kind, source_table, source_id, title, body, period_start_ms, period_end_ms, confidence, "
+        "generation_kind, generation_model, generated_at_ms, content_digest, source_updated_at_ms, is_dirty, "
+        "dirty_at_ms, last_projected_at_ms, created_at_ms, updated_at_ms FROM search_documents "
+        "WHERE id IN (SELECT value FROM json_each(?1)) ORDER BY id",
+        [](const auto& row) { return row.column_int64(0); }, json);
+    if (!rows) state.SkipWithError("read");
+    for (const int64_t id : rows.value_or(std::vector<int64_t>{})) {
+      auto evidence = search_documents::load_evidence(db, id);
+      if (!evidence) state.SkipWithError("evidence");
+      benchmark::DoNotOptimize(evidence);
+    }
+    if (read && !std::move(*read).commit()) state.SkipWithError("commit");
+  }
+  report_documents(state, ids.size());
+}
+BENCHMARK(BM_ReadDocumentsUnverified)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The search's call: every candidate verified against a fresh build of its source.
+void BM_HydrateDocuments(benchmark::State& state) {
+  Connection& db = world();
+  const std::vector<int64_t> ids = candidate_ids(state, db, static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto documents = search_documents::hydrate_documents_in(db, ids, true);
+    if (!documents || documents->size() != ids.size()) state.SkipWithError("not every document served");
+    benchmark::DoNotOptimize(documents);
+  }
+  report_documents(state, ids.size());
+}
+BENCHMARK(BM_HydrateDocuments)->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Sources in one backfill slice, as the maintenance job asks for.
+constexpr int64_t kBackfillSlice = 10;
+
+// The slice's people without documents, and the walk standing right before them.
+void rewind_backfill(Connection& db) {
+  check(db, "DELETE FROM search_documents WHERE source_table = 'people' AND CAST(source_id AS INTEGER) <= " +
+                std::to_string(kBackfillSlice) +
+                "; UPDATE search_document_backfill_state SET last_source_rowid = 0, is_complete = "
+                "(source_table <> 'people');");
+}
+
+// Baseline: the slice's rebuilds alone, each in its own transaction, as the walk runs them.
+void BM_RebuildSliceAlone(benchmark::State& state) {
+  Connection& db = world();
+  const std::vector<SourceRef> people = [] {
+    std::vector<SourceRef> all;
+    for (int64_t id = 1; id <= kBackfillSlice; ++id) all.push_back(SourceRef::of(SourceRef::Person, id));
+    return all;
+  }();
+  for (auto _ : state) {
+    state.PauseTiming();
+    rewind_backfill(db);
+    state.ResumeTiming();
+    rebuild_all(state, db, 1, people);
+  }
+  report_documents(state, kBackfillSlice);
+}
+BENCHMARK(BM_RebuildSliceAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One slice of the walk: the schema check, then per row the journal entry,
+// the rebuild and the cursor.
+void BM_BackfillSlice(benchmark::State& state) {
+  Connection& db = world();
+  for (auto _ : state) {
+    state.PauseTiming();
+    rewind_backfill(db);
+    state.ResumeTiming();
+    auto counts = search_documents::backfill_batch(db, kBackfillSlice, 1);
+    if (!counts || counts->projected != static_cast<uint64_t>(kBackfillSlice)) state.SkipWithError("slice");
+  }
+  report_documents(state, kBackfillSlice);
+}
+BENCHMARK(BM_BackfillSlice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

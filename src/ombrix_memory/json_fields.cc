@@ -1,6 +1,7 @@
 #include "ombrix_memory/json_fields.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -26,6 +27,16 @@ std::optional<FieldedJson> parse_fielded_json(std::string_view text, std::span<c
   json value = json::parse(text, watch_keys, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return FieldedJson{std::move(value), std::move(repeated_key)};
+}
+
+std::optional<int64_t> integer_of(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<uint64_t>();
+    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(number);
+  }
+  if (value.is_number_integer()) return value.get<int64_t>();
+  return std::nullopt;
 }
 
 }  // namespace ombrix_memory

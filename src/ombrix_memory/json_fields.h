@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,5 +23,10 @@ struct FieldedJson {
 // a repeated key among `fields`; unknown keys may repeat. None when the text
 // is not JSON.
 std::optional<FieldedJson> parse_fielded_json(std::string_view text, std::span<const std::string_view> fields);
+
+// A JSON number without fraction or exponent that fits a signed 64-bit
+// integer. The parser keeps a fraction or exponent as a float and a value
+// above the signed range as unsigned, so neither passes.
+std::optional<int64_t> integer_of(const nlohmann::json& value);
 
 }  // namespace ombrix_memory

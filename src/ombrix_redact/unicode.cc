@@ -16,11 +16,7 @@ utf8proc_category_t category(char32_t code_point) {
 
 }  // namespace
 
-Decoded decode_at(std::string_view text, size_t pos) {
-  const auto first = static_cast<unsigned char>(text[pos]);
-  if (first < 0x80) {
-    return {first, 1};
-  }
+Decoded decode_sequence_at(std::string_view text, size_t pos) {
   utf8proc_int32_t code_point = 0;
   // utf8proc_iterate rejects every malformed sequence (overlong, surrogate,
   // truncated, out of range) with a negative result.

@@ -26,8 +26,33 @@ struct Decoded {
   size_t length;        // bytes taken, 1 to 4
 };
 
+// The character that starts at `pos`, as decode_at finds it, for a byte that
+// is not ASCII. Requires pos < text.size().
+Decoded decode_sequence_at(std::string_view text, size_t pos);
+
 // The character that starts at `pos`. Requires pos < text.size().
-Decoded decode_at(std::string_view text, size_t pos);
+//
+// Text is decoded a character at a time wherever it is searched or cleaned,
+// so ASCII and the two- and three-byte sequences that can be neither overlong
+// nor a surrogate (Latin, Greek, Cyrillic, most CJK) are decoded inline; the
+// rest goes through the full validation.
+inline Decoded decode_at(std::string_view text, size_t pos) {
+  const auto first = static_cast<unsigned char>(text[pos]);
+  if (first < 0x80) {
+    return {first, 1};
+  }
+  const auto continuation = [&](size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  const auto low_bits = [&](size_t at) { return static_cast<char32_t>(static_cast<unsigned char>(text[at]) & 0x3F); };
+  if (first >= 0xC2 && first <= 0xDF && continuation(pos + 1)) {
+    return {static_cast<char32_t>(first & 0x1F) << 6 | low_bits(pos + 1), 2};
+  }
+  if (first >= 0xE1 && first <= 0xEF && first != 0xED && continuation(pos + 1) && continuation(pos + 2)) {
+    return {static_cast<char32_t>(first & 0x0F) << 12 | low_bits(pos + 1) << 6 | low_bits(pos + 2), 3};
+  }
+  return decode_sequence_at(text, pos);
+}
 
 // The character that ends just before `pos`, as decode_at would have found it
 // when walking forward over valid text; an invalid byte at pos - 1 otherwise.

@@ -1,6 +1,7 @@
 #include "ombrix_redact/unicode.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <string>
 #include <vector>
@@ -38,6 +39,45 @@ TEST(DecodeAt, DecodesValidUtf8AndTakesOneByteOfInvalid) {
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     expect_decoded(decode_at(c.text, c.pos), c);
+  }
+}
+
+// decode_at decodes the common sequences itself; every sequence of up to
+// three bytes, and every four-byte lead with its edge continuations, must
+// come out as utf8proc's validating decoder says, whole or cut short.
+TEST(DecodeAt, AgreesWithUtf8procOnEverySequence) {
+  const auto expected = [](std::string_view text) -> Decoded {
+    utf8proc_int32_t code_point = 0;
+    const utf8proc_ssize_t length = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                                     static_cast<utf8proc_ssize_t>(text.size()), &code_point);
+    if (static_cast<unsigned char>(text[0]) < 0x80) return {static_cast<char32_t>(text[0]), 1};
+    if (length <= 0) return {kInvalidByte, 1};
+    return {static_cast<char32_t>(code_point), static_cast<size_t>(length)};
+  };
+  const auto check = [&](const std::string& text) {
+    const Decoded got = decode_at(text, 0);
+    const Decoded want = expected(text);
+    ASSERT_TRUE(got.code_point == want.code_point && got.length == want.length)
+        << "bytes " << std::hex << static_cast<int>(static_cast<unsigned char>(text[0])) << " length " << text.size();
+  };
+  for (int a = 0; a < 0x100; ++a) {
+    check(std::string(1, static_cast<char>(a)));
+    for (int b = 0; b < 0x100; ++b) {
+      check({static_cast<char>(a), static_cast<char>(b)});
+      // A third byte counts only after a lead of a longer sequence.
+      for (int c = 0; a >= 0xE0 && c < 0x100; ++c) {
+        check({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+      }
+    }
+  }
+  for (int a = 0xF0; a < 0x100; ++a) {
+    for (const int b : {0x7F, 0x80, 0x8F, 0x90, 0xBF, 0xC0}) {
+      for (const int c : {0x7F, 0x80, 0xBF, 0xC0}) {
+        for (const int d : {0x7F, 0x80, 0xBF, 0xC0}) {
+          check({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)});
+        }
+      }
+    }
   }
 }
 

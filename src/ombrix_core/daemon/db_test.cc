@@ -19,7 +19,7 @@
 #include "ombrix_base/testing/manual_clock.h"
 #include "ombrix_core/daemon/db/analytics.h"
 #include "ombrix_core/daemon/db/bus.h"
-#include "ombrix_core/daemon/db/capture.h"
+#include "ombrix_core/daemon/db/capture/status.h"
 #include "ombrix_core/daemon/db/dream_cycle.h"
 #include "ombrix_core/daemon/db/hot/keeper.h"
 #include "ombrix_core/daemon/db/maintenance.h"

@@ -19,6 +19,9 @@ struct GeneratedMinutes {
   std::string_view model;
 };
 
+// Each write below ends with project_recap, inside the write's own unit, so
+// search never serves minutes older than the stored ones.
+
 // Stores generated minutes, replacing earlier generated ones (and their
 // evidence). A summary shaped like an instruction is dropped (counted): a
 // first save stores it empty, a later one keeps the stored summary; an empty
@@ -30,8 +33,8 @@ std::expected<void, sqlite::SqliteError> save(sqlite::Connection& connection, in
 // `save` and the transcript passages that support the minutes, as one unit
 // that nests in the caller's transaction: never minutes without their evidence.
 std::expected<void, sqlite::SqliteError> save_with_evidence(sqlite::Connection& connection, int64_t session_id,
-                                                            const GeneratedMinutes& minutes,
-                                                            std::string_view evidence, int64_t now);
+                                                            const GeneratedMinutes& minutes, std::string_view evidence,
+                                                            int64_t now);
 
 // The user's edit. Given fields replace the stored ones, absent ones stay; the
 // recap becomes the user's version (edited now, evidence cleared). A meeting
@@ -44,5 +47,11 @@ struct MinutesEdit {
 };
 std::expected<void, sqlite::SqliteError> edit(sqlite::Connection& connection, int64_t session_id,
                                               const MinutesEdit& change, int64_t now);
+
+// Brings the search document of the session's recap in line with the stored
+// minutes. A session without a recap is an error (no rows); a failed rebuild
+// is not: the recap's journal row keeps its old document withheld for a later
+// pass.
+std::expected<void, sqlite::SqliteError> project_recap(sqlite::Connection& connection, int64_t session_id, int64_t now);
 
 }  // namespace ombrix_memory::meeting_recaps

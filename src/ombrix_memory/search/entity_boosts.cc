@@ -1,6 +1,7 @@
 #include "ombrix_memory/search/entity_boosts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ombrix_base/try.h"
 #include "ombrix_memory/search/terms/match_text.h"
@@ -17,9 +18,11 @@ std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_in(sqlite:
   std::vector<double> boosts(concepts.size(), 1.0);
   const auto unboosted = [&] { return std::ranges::count(boosts, 1.0); };
   if (concepts.empty()) return boosts;
+  // The limit is an expression: SQLite re-prepares a statement whenever a bare
+  // LIMIT parameter is bound.
   auto titles = OMBRIX_TRY(db.prepare_cached(
       "SELECT title FROM search_documents WHERE is_dirty = 0 AND document_kind IN ('person', 'project') "
-      "ORDER BY id DESC LIMIT ?1"));
+      "ORDER BY id DESC LIMIT CAST(?1 AS INTEGER)"));
   OMBRIX_TRY(titles.bind_all(kTitlesRead));
   while (unboosted() > 0 && OMBRIX_TRY(titles.step())) {
     terms::MatchText text(OMBRIX_TRY(titles.column_text(0)), "");
@@ -28,6 +31,13 @@ std::expected<std::vector<double>, sqlite::SqliteError> entity_boosts_in(sqlite:
     }
   }
   return boosts;
+}
+
+void apply_entity_boosts(terms::Scorer& scorer, std::span<const double> boosts) {
+  const std::span<double> idf = scorer.idf();
+  for (size_t i = 0; i < std::min(idf.size(), boosts.size()); ++i) {
+    idf[i] *= std::isnan(boosts[i]) ? 0.0 : std::max(boosts[i], 0.0);
+  }
 }
 
 }  // namespace ombrix_memory::search

@@ -31,16 +31,12 @@ class BuildOutcome {
   struct Failed {
     std::string_view failure_class;
   };
-  // This program has no builder for the source's kind yet. Nothing can be
-  // said of the source, so whatever it has pending stays pending.
-  struct NoBuilder {};
-  using Value = std::variant<Built, Missing, Failed, NoBuilder>;
+  using Value = std::variant<Built, Missing, Failed>;
 
-  BuildOutcome(Value value) : value_(std::move(value)) {}     // NOLINT: an outcome is its value
-  BuildOutcome(Built built) : value_(std::move(built)) {}     // NOLINT: likewise
-  BuildOutcome(Missing missing) : value_(missing) {}          // NOLINT: likewise
-  BuildOutcome(Failed failed) : value_(failed) {}             // NOLINT: likewise
-  BuildOutcome(NoBuilder no_builder) : value_(no_builder) {}  // NOLINT: likewise
+  BuildOutcome(Value value) : value_(std::move(value)) {}  // NOLINT: an outcome is its value
+  BuildOutcome(Built built) : value_(std::move(built)) {}  // NOLINT: likewise
+  BuildOutcome(Missing missing) : value_(missing) {}       // NOLINT: likewise
+  BuildOutcome(Failed failed) : value_(failed) {}          // NOLINT: likewise
 
   const Value& value() const { return value_; }
   // The document, for a Built outcome.

@@ -13,27 +13,7 @@
 namespace ombrix_memory::search_documents {
 namespace {
 
-bool blank(std::string_view text) { return ombrix_redact::unicode::trim_white_space(text).empty(); }
-
 int64_t saturating_next(int64_t value) { return value == std::numeric_limits<int64_t>::max() ? value : value + 1; }
-
-// Whether generated text reads as an instruction to a model; each one met is counted.
-bool drop_instruction(std::string_view text) {
-  if (!ombrix_redact::instruction::instruction_shaped(text)) return false;
-  ombrix_redact::instruction::INSTRUCTION_SHAPED_DROPPED.fetch_add(1, std::memory_order_relaxed);
-  return true;
-}
-
-template <class Key>
-std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> events_where(sqlite::Connection& connection,
-                                                                          std::string_view sql, const Key& key) {
-  return connection.query_rows_cached(
-      sql,
-      [](const sqlite::Statement& row) -> std::expected<EvidenceRef, sqlite::SqliteError> {
-        return EvidenceRef::of(EvidenceRef::Event, OMBRIX_TRY(row.column_int64(0)), 1.0);
-      },
-      key);
-}
 
 }  // namespace
 
@@ -78,7 +58,15 @@ std::string join_nonempty(std::span<const std::string> parts) {
   return joined;
 }
 
+bool blank(std::string_view text) { return ombrix_redact::unicode::trim_white_space(text).empty(); }
+
 std::string sanitized(std::string_view text) { return sanitize::persist_body(text).text; }
+
+bool instruction_counted(std::string_view text) {
+  if (!ombrix_redact::instruction::instruction_shaped(text)) return false;
+  ombrix_redact::instruction::INSTRUCTION_SHAPED_DROPPED.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
 
 std::optional<std::vector<std::string>> generated_json_lines(std::string_view json, bool objects) {
   const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
@@ -94,7 +82,7 @@ std::optional<std::vector<std::string>> generated_json_lines(std::string_view js
     }
     if (!value->is_string()) continue;
     const std::string& line = value->get_ref<const std::string&>();
-    if (drop_instruction(line)) continue;
+    if (instruction_counted(line)) continue;
     std::string clean = sanitized(line);
     if (!blank(clean)) lines.push_back(std::move(clean));
   }
@@ -121,12 +109,14 @@ std::expected<std::optional<std::vector<EvidenceRef>>, sqlite::SqliteError> stat
 
 std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> event_evidence_for(sqlite::Connection& connection,
                                                                                 ThreadKey thread) {
-  return events_where(connection, "SELECT id FROM event_log WHERE thread_key = ?1 ORDER BY ts, id", thread.key);
+  return evidence_rows(connection, "SELECT id FROM event_log WHERE thread_key = ?1 ORDER BY ts, id", EvidenceRef::Event,
+                       thread.key);
 }
 
 std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> event_evidence_for(sqlite::Connection& connection,
                                                                                 SessionId session) {
-  return events_where(connection, "SELECT id FROM event_log WHERE session_id = ?1 ORDER BY ts, id", session.id);
+  return evidence_rows(connection, "SELECT id FROM event_log WHERE session_id = ?1 ORDER BY ts, id", EvidenceRef::Event,
+                       session.id);
 }
 
 }  // namespace ombrix_memory::search_documents

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ombrix_base/try.h"
 #include "ombrix_memory/search_documents/build.h"
 #include "ombrix_memory/search_documents/document.h"
 #include "ombrix_memory/sqlite/connection.h"
@@ -43,9 +44,16 @@ BuildOutcome finish(SourceRef source, BuiltContent content);
 // neighbours; the empty text when none is left.
 std::string join_nonempty(std::span<const std::string> parts);
 
+// Whether nothing is left of the text once Unicode white space is trimmed.
+bool blank(std::string_view text);
+
 // The text as it may be indexed: hidden characters removed, secrets and
 // identifiers redacted.
 std::string sanitized(std::string_view text);
+
+// Whether model-written text reads as an instruction to a model; each one
+// met is counted as dropped, whatever the builder then does with it.
+bool instruction_counted(std::string_view text);
 
 // The lines of a stored JSON array of generated text: each string element
 // (with `objects`, the string member "text" of each object element) that is
@@ -53,6 +61,20 @@ std::string sanitized(std::string_view text);
 // sanitized, sanitized and untrimmed. Elements of any other shape are
 // skipped. None when the text is not a JSON array.
 std::optional<std::vector<std::string>> generated_json_lines(std::string_view json, bool objects);
+
+// The first column of each row of the fixed statement `sql`, with `key`
+// bound, as evidence of `target` at weight 1, in the statement's order.
+template <class Key>
+std::expected<std::vector<EvidenceRef>, sqlite::SqliteError> evidence_rows(sqlite::Connection& connection,
+                                                                           std::string_view sql,
+                                                                           EvidenceRef::Target target, const Key& key) {
+  return connection.query_rows_cached(
+      sql,
+      [target](const sqlite::Statement& row) -> std::expected<EvidenceRef, sqlite::SqliteError> {
+        return EvidenceRef::of(target, OMBRIX_TRY(row.column_int64(0)), 1.0);
+      },
+      key);
+}
 
 // The world-model row's supported provenance as event evidence with the
 // stored weights, lowest event id first; none when the row is neither

@@ -98,11 +98,24 @@ std::expected<RebuildOutcome, SearchDocumentError> settle(sqlite::Connection& co
     return write_built(connection, source, built->document, journal, now);
   }
   if (std::holds_alternative<BuildOutcome::Missing>(value)) return remove_missing(connection, source, journal);
-  if (const auto* failed = std::get_if<BuildOutcome::Failed>(&value)) {
-    return record_failure(connection, source, failed->failure_class, now);
-  }
-  // Without a builder nothing is known of the source: it waits, withheld, for one.
-  return RebuildOutcome::Deferred;
+  return record_failure(connection, source, std::get<BuildOutcome::Failed>(value).failure_class, now);
+}
+
+// A "source_changed" journal row requiring the change time the stored
+// document was built from; the conflict clause that follows decides what
+// becomes of a row already pending.
+constexpr std::string_view kJournalStale =
+    "INSERT INTO search_document_invalidations (source_table, source_id, invalidation_kind, "
+    "required_owner_updated_after_ms, invalidated_at_ms) VALUES (?1, ?2, 'source_changed', ?3, ?4) "
+    "ON CONFLICT (source_table, source_id) ";
+
+// Journals the source as stale at `now` with `insert` (kJournalStale and its conflict clause).
+std::expected<int64_t, SqliteError> journal_stale(sqlite::Connection& connection, const SourceRef& source, int64_t now,
+                                                  std::string_view insert) {
+  const std::optional<int64_t> built_from = OMBRIX_TRY(connection.query_optional_row_cached(
+      "SELECT source_updated_at_ms FROM search_documents WHERE source_table = ?1 AND source_id = ?2",
+      [](const sqlite::Statement& row) { return row.column_int64(0); }, source.source_table(), source.source_id()));
+  return connection.execute_cached(insert, source.source_table(), source.source_id(), built_from, now);
 }
 
 }  // namespace
@@ -136,16 +149,17 @@ std::expected<void, SearchDocumentError> clear_invalidation(sqlite::Connection& 
 
 std::expected<int64_t, SearchDocumentError> mark_dirty_for_source(sqlite::Connection& connection,
                                                                   const SourceRef& source, int64_t now) {
-  const std::optional<int64_t> built_from = OMBRIX_TRY(connection.query_optional_row_cached(
-      "SELECT source_updated_at_ms FROM search_documents WHERE source_table = ?1 AND source_id = ?2",
-      [](const sqlite::Statement& row) { return row.column_int64(0); }, source.source_table(), source.source_id()));
-  return OMBRIX_TRY(connection.execute_cached(
-      "INSERT INTO search_document_invalidations (source_table, source_id, invalidation_kind, "
-      "required_owner_updated_after_ms, invalidated_at_ms) VALUES (?1, ?2, 'source_changed', ?3, ?4) "
-      "ON CONFLICT (source_table, source_id) DO UPDATE SET invalidation_kind = 'source_changed', "
-      "required_owner_updated_after_ms = excluded.required_owner_updated_after_ms, "
-      "invalidated_at_ms = excluded.invalidated_at_ms",
-      source.source_table(), source.source_id(), built_from, now));
+  static const std::string kOverride = std::string(kJournalStale) +
+                                       "DO UPDATE SET invalidation_kind = 'source_changed', "
+                                       "required_owner_updated_after_ms = excluded.required_owner_updated_after_ms, "
+                                       "invalidated_at_ms = excluded.invalidated_at_ms";
+  return OMBRIX_TRY(journal_stale(connection, source, now, kOverride));
+}
+
+std::expected<int64_t, SqliteError> mark_dirty_unless_pending(sqlite::Connection& connection, const SourceRef& source,
+                                                              int64_t now) {
+  static const std::string kKeep = std::string(kJournalStale) + "DO NOTHING";
+  return journal_stale(connection, source, now, kKeep);
 }
 
 }  // namespace ombrix_memory::search_documents

@@ -7,6 +7,7 @@
 #include "ombrix_memory/search_documents/error.h"
 #include "ombrix_memory/search_documents/source_ref.h"
 #include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/sqlite/error.h"
 
 // Keeping each source's document in step with its row. The source tables'
 // triggers journal every change in `search_document_invalidations`; while a
@@ -75,5 +76,13 @@ std::expected<void, SearchDocumentError> clear_invalidation(sqlite::Connection& 
 // document), replacing any pending row. Answers the rows written.
 std::expected<int64_t, SearchDocumentError> mark_dirty_for_source(sqlite::Connection& connection,
                                                                   const SourceRef& source, int64_t now);
+
+// As mark_dirty_for_source, but a row already pending is kept with the gate it
+// set. For a writer whose change reaches documents of sources its own table's
+// triggers do not journal (a meeting's title, which its recap and note carry):
+// journaled first, those documents stay withheld if their rebuild fails,
+// instead of being served with the old text.
+std::expected<int64_t, sqlite::SqliteError> mark_dirty_unless_pending(sqlite::Connection& connection,
+                                                                      const SourceRef& source, int64_t now);
 
 }  // namespace ombrix_memory::search_documents

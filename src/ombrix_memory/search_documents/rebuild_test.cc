@@ -12,6 +12,7 @@
 #include "ombrix_memory/state/inserts.h"
 #include "ombrix_memory/state_edit/edits.h"
 #include "ombrix_memory/state_edit/remove.h"
+#include "ombrix_memory/testing/projection_rows.h"
 #include "ombrix_memory/testing/state_rows.h"
 
 namespace ombrix_memory::search_documents {
@@ -26,6 +27,10 @@ void PrintTo(const RebuildOutcome& outcome, std::ostream* out) {
 namespace {
 
 using state::StateTable;
+using testing::add_brief;
+using testing::brief_payload;
+using testing::document_state;
+using testing::journal_row;
 using testing::run;
 using testing::scalar_int;
 using testing::scalar_text;
@@ -40,14 +45,7 @@ class RebuildTest : public testing::StateMemoryTest {
     return outcome.value_or(RebuildOutcome::failed("error"));
   }
 
-  // "kind required" of the source's journal row; "none" without one.
-  std::string journal(const SourceRef& source) {
-    return scalar_text(db_,
-                       "SELECT COALESCE((SELECT invalidation_kind || ' ' || "
-                       "COALESCE(required_owner_updated_after_ms, 'null') FROM search_document_invalidations "
-                       "WHERE source_table = ?1 AND source_id = ?2), 'none')",
-                       source.source_table(), source.source_id());
-  }
+  std::string journal(const SourceRef& source) { return journal_row(db_, source); }
 
   void set_journal(const SourceRef& source, std::string_view kind, std::optional<int64_t> required) {
     run(db_,
@@ -78,16 +76,6 @@ class RebuildTest : public testing::StateMemoryTest {
     const SourceRef source = SourceRef::of(SourceRef::Person, id);
     EXPECT_EQ(rebuild(source), RebuildOutcome::Projected);
     return source;
-  }
-
-  // Refuses every write of a document, as a projection that cannot be written would.
-  void break_projection() {
-    run(db_,
-        "CREATE TEMP TRIGGER refuse_document_insert BEFORE INSERT ON search_documents "
-        "BEGIN SELECT RAISE(ABORT, 'projection unavailable'); END");
-    run(db_,
-        "CREATE TEMP TRIGGER refuse_document_update BEFORE UPDATE ON search_documents "
-        "BEGIN SELECT RAISE(ABORT, 'projection unavailable'); END");
   }
 
   int64_t said = add_event("Ann will send the deck by Friday");
@@ -191,28 +179,83 @@ TEST_F(RebuildTest, ARowLinkedTwiceToOneEventIsStillProjected) {
             "1|Commitment|send the deck\nopen|0.7|100|0|NULL|50000|50000|50000|" + std::to_string(said) + ":1.0");
 }
 
-TEST_F(RebuildTest, AKindWithoutItsBuilderKeepsWhatItHasPending) {
-  // A thread document an earlier projection wrote; the thread has changed since.
-  run(db_,
-      "INSERT INTO search_documents (document_kind, source_table, source_id, title, body, confidence, "
-      "generation_kind, content_digest, source_updated_at_ms, last_projected_at_ms, created_at_ms, updated_at_ms) "
-      "VALUES ('thread_summary', 'threads', '5', 'Old', 'summary', 0.5, 'canonical', 'd', 1, 1, 1, 1)");
-  const SourceRef thread = SourceRef::of(SourceRef::Thread, 5);
-  set_journal(thread, "evidence_changed", 1);
-  const std::string before = document(thread);
+TEST_F(RebuildTest, ABriefLeftWithoutContentByItsEvidenceWaitsUntilItIsBuiltAgain) {
+  // Deleting the one event a brief line cites leaves the brief nothing to
+  // index; its old document must stay withheld, not go, until the brief's
+  // writer has had the chance to rebuild it.
+  struct Case {
+    std::string name;
+    std::string kind;
+    int64_t required;  // the brief was built at 500
+    bool brief_row_gone;
+    RebuildOutcome expected;
+  };
+  const std::vector<Case> cases = {
+      {"evidence deleted, not rebuilt since", "evidence_deleted", 500, false, RebuildOutcome::Deferred},
+      {"evidence changed, not rebuilt since", "evidence_changed", 500, false, RebuildOutcome::Deferred},
+      {"evidence deleted, rebuilt since", "evidence_deleted", 499, false, RebuildOutcome::Deleted},
+      {"evidence deleted, brief row gone", "evidence_deleted", 499, true, RebuildOutcome::Deferred},
+      {"the brief itself changed", "source_changed", 500, false, RebuildOutcome::Deleted},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string date = "2026-03-0" + std::to_string(i + 1);
+    const int64_t cited = add_event("send the deck");
+    add_brief(db_, date,
+              brief_payload(R"([{"text":"Send the deck","provenance_event_id":)" + std::to_string(cited) +
+                            R"(,"possibly":false}])"),
+              500);
+    const SourceRef brief = SourceRef::brief(date);
+    EXPECT_EQ(rebuild(brief), RebuildOutcome::Projected) << c.name;
+    run(db_, "DELETE FROM event_log WHERE id = ?1", cited);
+    EXPECT_EQ(journal(brief), "evidence_deleted 500") << c.name;
+    if (c.brief_row_gone) run(db_, "DELETE FROM briefs WHERE date = ?1", date);
+    set_journal(brief, c.kind, c.required);
 
-  EXPECT_EQ(rebuild(thread), RebuildOutcome::Deferred);
-  EXPECT_EQ(journal(thread), "evidence_changed 1");
-  EXPECT_EQ(document(thread), before);
-  EXPECT_EQ(rebuild(SourceRef::brief("2026-03-01")), RebuildOutcome::Deferred);
-  EXPECT_EQ(rebuild(SourceRef::of(SourceRef::PeriodSummary, 2)), RebuildOutcome::Deferred);
+    EXPECT_EQ(rebuild(brief), c.expected) << c.name;
+    if (c.expected == RebuildOutcome::Deferred) {
+      EXPECT_EQ(journal(brief), c.kind + " " + std::to_string(c.required)) << c.name;
+      EXPECT_EQ(document_state(db_, brief), "0|<null>") << c.name << ": kept, withheld by its journal row";
+    } else {
+      EXPECT_EQ(journal(brief), "none") << c.name;
+      EXPECT_EQ(document_state(db_, brief), "none") << c.name;
+    }
+  }
+}
+
+TEST_F(RebuildTest, AFailedBuildHidesTheStoredDocumentUntilABuildSucceeds) {
+  const SourceRef brief = SourceRef::brief("2026-03-01");
+  add_brief(db_, brief.date(), "not a brief", 500);
+  EXPECT_EQ(rebuild(brief), RebuildOutcome::failed("invalid_source_json"));
+  EXPECT_EQ(document(brief), "none") << "nothing to mark";
+  EXPECT_EQ(journal(brief), "source_changed null");
+
+  const std::string backed = brief_payload(R"([{"text":"Send the deck","provenance_event_id":)" + std::to_string(said) +
+                                           R"(,"possibly":false}])");
+  run(db_, "UPDATE briefs SET payload = ?2, built_at = 600 WHERE date = ?1", brief.date(), backed);
+  EXPECT_EQ(rebuild(brief, 700), RebuildOutcome::Projected);
+  const int64_t id = scalar_int(db_, "SELECT id FROM search_documents WHERE source_table = 'briefs'");
+
+  run(db_, "UPDATE briefs SET payload = '{}', built_at = 800 WHERE date = ?1", brief.date());
+  EXPECT_EQ(rebuild(brief, 900), RebuildOutcome::failed("invalid_source_json"));
+  EXPECT_EQ(document_state(db_, brief), "1|invalid_source_json");
+  EXPECT_EQ(scalar_text(db_, "SELECT body || '|' || dirty_at_ms FROM search_documents WHERE id = ?1", id),
+            "Send the deck|900")
+      << "the old text stays, hidden";
+  EXPECT_EQ(journal(brief), "source_changed 600");
+
+  run(db_, "UPDATE briefs SET payload = ?2, built_at = 1000 WHERE date = ?1", brief.date(), backed);
+  EXPECT_EQ(rebuild(brief, 1100), RebuildOutcome::Projected) << "a dirty document is never unchanged";
+  EXPECT_EQ(document_state(db_, brief), "0|<null>");
+  EXPECT_EQ(scalar_int(db_, "SELECT id FROM search_documents WHERE source_table = 'briefs'"), id);
+  EXPECT_EQ(journal(brief), "none");
 }
 
 TEST_F(RebuildTest, AFailedProjectionWritesNothingAndLeavesTheJournalRow) {
   const SourceRef ann = projected_person("Ann");
   run(db_, "UPDATE people SET display_name = 'Annabel', updated_at = 200 WHERE id = ?1", ann.id());
   const std::string before = document(ann);
-  break_projection();
+  testing::break_projection(db_);
 
   const auto failed = rebuild_source_in(db_, ann, kNow);
   ASSERT_FALSE(failed);
@@ -235,6 +278,16 @@ TEST_F(RebuildTest, MarkingASourceDirtyJournalsTheTimeItsDocumentWasBuiltFrom) {
   ASSERT_TRUE(mark_dirty_for_source(db_, nobody, 700));
   EXPECT_EQ(journal(nobody), "source_changed null");
   EXPECT_EQ(rebuild(nobody), RebuildOutcome::Absent);
+
+  // The form that keeps a pending row keeps its gate too.
+  const SourceRef bob = projected_person("Bob");
+  ASSERT_TRUE(mark_dirty_unless_pending(db_, bob, 700));
+  EXPECT_EQ(journal(bob), "source_changed 100");
+  set_journal(bob, "evidence_deleted", 50);
+  const auto kept = mark_dirty_unless_pending(db_, bob, 800);
+  ASSERT_TRUE(kept) << kept.error().to_string();
+  EXPECT_EQ(*kept, 0);
+  EXPECT_EQ(journal(bob), "evidence_deleted 50");
 }
 
 // The world model's writers, each as its caller uses it, and what the
@@ -300,7 +353,7 @@ TEST_F(ProjectionWritersTest, AProjectionThatFailsNeverUndoesTheWrite) {
   const SourceRef source = SourceRef::of(SourceRef::Commitment, deck);
   EXPECT_EQ(rebuild(source), RebuildOutcome::Projected);
   const std::string before = document(source);
-  break_projection();
+  testing::break_projection(db_);
 
   state_edit::StatePatch patch;
   patch.status = "done";

@@ -22,15 +22,18 @@ std::expected<int64_t, sqlite::SqliteError> open_with(sqlite::Connection& connec
 std::expected<void, browser_provenance::Error> attach_event(sqlite::Connection& connection, int64_t session_id,
                                                             int64_t event_id);
 
-// Stores the dream cycle's summary of the session. Model output shaped like an
-// instruction is not stored (and counted); the call still succeeds. An unknown
-// session is a silent success.
+// Stores the dream cycle's summary of the session and brings the session's
+// search document in line (a failure there is left to the journal). Model
+// output shaped like an instruction is not stored (and counted); the call
+// still succeeds. An unknown session is a silent success.
 std::expected<void, sqlite::SqliteError> set_summary(sqlite::Connection& connection, int64_t session_id,
                                                      std::string_view summary, int64_t now);
 
 // Gives a meeting the user's own title (hidden characters stripped, nothing
 // redacted) and marks the title as the user's, so generated titles no longer
-// replace it. False for calls, focus sessions and unknown ids.
+// replace it. False for calls, focus sessions and unknown ids. The search
+// documents that carry the title (the session's, its recap's and its note's)
+// are rebuilt; one whose rebuild fails stays withheld until a later pass.
 std::expected<bool, sqlite::SqliteError> rename_meeting(sqlite::Connection& connection, int64_t session_id,
                                                         std::string_view title, int64_t now);
 

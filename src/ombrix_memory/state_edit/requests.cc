@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "ombrix_base/try.h"
 #include "ombrix_memory/json_fields.h"
@@ -24,19 +23,6 @@ std::expected<json, Refusal> request_object(std::string_view text, std::span<con
   std::optional<FieldedJson> parsed = parse_fielded_json(text, keys);
   if (!parsed || !parsed->value.is_object() || parsed->repeated_key) return refuse("invalid state request");
   return std::move(parsed->value);
-}
-
-// A JSON number without fraction or exponent that fits a signed 64-bit
-// integer. The parser keeps a fraction or exponent as a float and a value
-// above the signed range as unsigned, so neither passes.
-std::optional<int64_t> integer_of(const json& value) {
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<uint64_t>();
-    if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(number);
-  }
-  if (value.is_number_integer()) return value.get<int64_t>();
-  return std::nullopt;
 }
 
 // Readers of the optional keys of an update: false when the value has the wrong type.

@@ -2,6 +2,7 @@
 
 #include "ombrix_base/try.h"
 #include "ombrix_memory/sanitize.h"
+#include "ombrix_memory/search_documents/rebuild.h"
 
 namespace ombrix_memory::thread {
 
@@ -26,8 +27,14 @@ std::expected<void, sqlite::SqliteError> set_summary(sqlite::Connection& db, std
                                                      std::string_view summary, int64_t now_ms) {
   const std::optional<sanitize::Sanitized> stored = sanitize::persist_generated(summary);
   if (!stored) return {};
-  OMBRIX_TRY(db.execute("UPDATE threads SET summary = ?1, updated_at = ?2 WHERE thread_key = ?3", stored->text, now_ms,
-                        thread_key));
+  const int64_t changed = OMBRIX_TRY(db.execute(
+      "UPDATE threads SET summary = ?1, updated_at = ?2 WHERE thread_key = ?3", stored->text, now_ms, thread_key));
+  if (changed == 0) return {};
+  const int64_t id = OMBRIX_TRY(db.query_row_cached(
+      "SELECT id FROM threads WHERE thread_key = ?1", [](const sqlite::Statement& row) { return row.column_int64(0); },
+      thread_key));
+  search_documents::project_source_after_write(
+      db, search_documents::SourceRef::of(search_documents::SourceRef::Thread, id), now_ms);
   return {};
 }
 

@@ -18,9 +18,10 @@ std::expected<int64_t, sqlite::SqliteError> upsert_from_event(sqlite::Connection
                                                               std::optional<std::string_view> window_title,
                                                               int64_t event_ts);
 
-// Stores a model-written summary of the thread, sanitised; text shaped like an
-// instruction to a model is dropped (and counted) without writing. A key that
-// names no thread changes nothing; neither case is an error.
+// Stores a model-written summary of the thread, sanitised, and brings the
+// thread's search document in line (a failure there is left to the journal);
+// text shaped like an instruction to a model is dropped (and counted) without
+// writing. A key that names no thread changes nothing; neither case is an error.
 std::expected<void, sqlite::SqliteError> set_summary(sqlite::Connection& db, std::string_view thread_key,
                                                      std::string_view summary, int64_t now_ms);
 

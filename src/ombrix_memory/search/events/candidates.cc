@@ -1,9 +1,10 @@
 #include "ombrix_memory/search/events/candidates.h"
 
 #include <algorithm>
-#include <cmath>
+#include <compare>
+#include <cstddef>
 #include <optional>
-#include <unordered_map>
+#include <utility>
 
 namespace ombrix_memory::search::events {
 namespace {
@@ -26,10 +27,48 @@ size_t anchor_of(std::span<const Postings> lists, const std::vector<size_t>& con
   return *shortest(false);
 }
 
+// Walks a descending list alongside descending ids: whether each id, asked
+// for in descending order, is in the list.
+class DescendingCursor {
+ public:
+  explicit DescendingCursor(std::span<const int64_t> ids) : ids_(ids) {}
+
+  bool holds(int64_t id) {
+    while (at_ < ids_.size() && ids_[at_] > id) ++at_;
+    return at_ < ids_.size() && ids_[at_] == id;
+  }
+
+ private:
+  std::span<const int64_t> ids_;
+  size_t at_ = 0;
+};
+
+using Partial = std::pair<int64_t, double>;  // id, summed weight
+
+// `sums` (descending ids) with the ids of `list` that are not `accepted`
+// (both descending) added at `weight`. The lists are folded in in their order,
+// so each id's weights are summed in list order, starting from 0.
+std::vector<Partial> fold_in(const std::vector<Partial>& sums, std::span<const int64_t> list,
+                             std::span<const int64_t> accepted, double weight) {
+  std::vector<Partial> out;
+  out.reserve(sums.size() + list.size());
+  DescendingCursor taken(accepted);
+  size_t a = 0;
+  for (const int64_t id : list) {
+    while (a < sums.size() && sums[a].first > id) out.push_back(sums[a++]);
+    if (a < sums.size() && sums[a].first == id) {
+      out.emplace_back(id, sums[a++].second + weight);
+    } else if (!taken.holds(id)) {
+      out.emplace_back(id, 0.0 + weight);
+    }
+  }
+  out.insert(out.end(), sums.begin() + static_cast<std::ptrdiff_t>(a), sums.end());
+  return out;
+}
+
 }  // namespace
 
-std::vector<int64_t> candidate_ids(std::span<const Postings> lists, std::span<const std::unordered_set<int64_t>> sets,
-                                   std::span<const double> idf) {
+std::vector<int64_t> candidate_ids(std::span<const Postings> lists, std::span<const double> idf) {
   std::vector<size_t> considered;
   for (size_t i = 0; i < lists.size(); ++i) {
     if (!lists[i].ids.empty()) considered.push_back(i);
@@ -38,31 +77,31 @@ std::vector<int64_t> candidate_ids(std::span<const Postings> lists, std::span<co
 
   const size_t anchor = anchor_of(lists, considered);
   const bool anchor_complete = lists[anchor].complete;
+  // The lists are sorted, so membership is a walk down each beside the anchor.
+  std::vector<std::pair<size_t, DescendingCursor>> others;
+  for (const size_t other : considered) {
+    if (other != anchor) others.emplace_back(other, DescendingCursor(lists[other].ids));
+  }
   std::vector<int64_t> accepted;
-  std::unordered_set<int64_t> accepted_set;
   for (const int64_t id : lists[anchor].ids) {
-    const bool in_every_list = std::ranges::all_of(considered, [&](size_t other) {
-      return other == anchor || sets[other].contains(id) || (anchor_complete && !lists[other].complete);
+    const bool in_every_list = std::ranges::all_of(others, [&](auto& other) {
+      return other.second.holds(id) || (anchor_complete && !lists[other.first].complete);
     });
     if (!in_every_list) continue;
     accepted.push_back(id);
-    accepted_set.insert(id);
     if (accepted.size() == kMaxIntersection) break;
   }
   if (considered.size() == 1) return accepted;
 
   // Events that matched only some concepts, ranked by the weight they did match.
-  std::unordered_map<int64_t, double> partial;
+  // `accepted` descends, being a part of the anchor's list.
+  std::vector<Partial> ranked;
   for (const size_t i : considered) {
-    const double weight = i < idf.size() ? idf[i] : 1.0;
-    for (const int64_t id : lists[i].ids) {
-      if (!accepted_set.contains(id)) partial[id] += weight;
-    }
+    ranked = fold_in(ranked, lists[i].ids, accepted, i < idf.size() ? idf[i] : 1.0);
   }
-  std::vector<std::pair<int64_t, double>> ranked(partial.begin(), partial.end());
   const size_t kept = std::min(kMaxPartial, ranked.size());
   std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end(),
-                    [](const auto& a, const auto& b) {
+                    [](const Partial& a, const Partial& b) {
                       if (const auto order = std::strong_order(a.second, b.second); order != 0) return order > 0;
                       return a.first > b.first;
                     });

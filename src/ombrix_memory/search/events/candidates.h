@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 #include "ombrix_memory/search/events/postings.h"
@@ -11,8 +10,8 @@ namespace ombrix_memory::search::events {
 
 // The candidates worth reading back: the intersection of the non-empty lists
 // walked from the shortest complete one (at most 1,500), then the 300 best
-// partial matches by summed `idf`.
-std::vector<int64_t> candidate_ids(std::span<const Postings> lists, std::span<const std::unordered_set<int64_t>> sets,
-                                   std::span<const double> idf);
+// partial matches by summed `idf` (1.0 for a list without one). Every list's
+// ids are distinct and descending, as Postings holds them.
+std::vector<int64_t> candidate_ids(std::span<const Postings> lists, std::span<const double> idf);
 
 }  // namespace ombrix_memory::search::events

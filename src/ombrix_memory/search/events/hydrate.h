@@ -25,7 +25,7 @@ struct Hydrated {
   bool complete = true;  // false when the 2 MiB text budget stopped the reads
 };
 
-// The rows of `ids` that exist, read 100 at a time until 2 MiB of text is read.
+// The rows of `ids` that exist, read back 100 at a time until 2 MiB of text is read.
 std::expected<Hydrated, sqlite::SqliteError> hydrate(sqlite::Connection& db, std::span<const int64_t> ids);
 
 }  // namespace ombrix_memory::search::events

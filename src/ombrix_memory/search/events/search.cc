@@ -4,13 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <compare>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -23,7 +22,6 @@
 #include "ombrix_memory/search/terms/bm25.h"
 #include "ombrix_memory/search/terms/concepts.h"
 #include "ombrix_memory/search/terms/match_text.h"
-#include "ombrix_memory/search/terms/normalize.h"
 #include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::search::events {
@@ -70,7 +68,7 @@ struct IdRange {
 std::expected<std::optional<IdRange>, sqlite::SqliteError> id_range(sqlite::Connection& db,
                                                                     const std::optional<Window>& window) {
   if (!window) return IdRange{};
-  return db.query_row(
+  return db.query_row_cached(
       "SELECT min(id), max(id) FROM event_log WHERE ts >= ?1 AND ts < ?2",
       [](const sqlite::Statement& row) -> std::expected<std::optional<IdRange>, sqlite::SqliteError> {
         const auto low = OMBRIX_TRY(row.column_optional_int64(0));
@@ -82,7 +80,7 @@ std::expected<std::optional<IdRange>, sqlite::SqliteError> id_range(sqlite::Conn
 }
 
 std::expected<int64_t, sqlite::SqliteError> single_integer(sqlite::Connection& db, std::string_view sql) {
-  return db.query_row(sql, [](const sqlite::Statement& row) -> std::expected<int64_t, sqlite::SqliteError> {
+  return db.query_row_cached(sql, [](const sqlite::Statement& row) -> std::expected<int64_t, sqlite::SqliteError> {
     return OMBRIX_TRY(row.column_optional_int64(0)).value_or(0);
   });
 }
@@ -102,9 +100,18 @@ std::expected<Postings, sqlite::SqliteError> concept_postings(sqlite::Connection
     return {};
   };
   if (wanted.word) OMBRIX_TRY(add(Index::Trigram, trigram_expression(*wanted.word)));
+  const auto second_lane = static_cast<std::ptrdiff_t>(merged.ids.size());
   if (gram_lane && !wanted.grams.empty()) OMBRIX_TRY(add(Index::Grams, all_grams(wanted.grams)));
   if (merged.ids.size() >= 2) {
-    std::ranges::sort(merged.ids, std::greater<>());
+    // Each lane reads newest first, so the lanes merge in one pass where a
+    // sort would go over every id of a long list again.
+    const auto middle = merged.ids.begin() + second_lane;
+    if (std::is_sorted(merged.ids.begin(), middle, std::greater<>()) &&
+        std::is_sorted(middle, merged.ids.end(), std::greater<>())) {
+      std::inplace_merge(merged.ids.begin(), middle, merged.ids.end(), std::greater<>());
+    } else {
+      std::ranges::sort(merged.ids, std::greater<>());
+    }
     const auto [first, last] = std::ranges::unique(merged.ids);
     merged.ids.erase(first, last);
   }
@@ -143,8 +150,12 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
 
   const std::optional<IdRange> range = OMBRIX_TRY(id_range(db, window));
   if (!range) return result;
-  const int64_t gram_tables = OMBRIX_TRY(
-      single_integer(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'event_grams_fts'"));
+  // The tables of that name the schema table lists, looked up by name: a
+  // query of sqlite_schema itself reads every one of its hundreds of rows.
+  const int64_t gram_tables = OMBRIX_TRY(single_integer(
+      db,
+      "SELECT count(*) FROM pragma_table_list('event_grams_fts') "
+      "WHERE schema = 'main' AND name = 'event_grams_fts' AND type <> 'view'"));
 
   std::vector<Postings> lists;
   lists.reserve(concepts.size());
@@ -159,10 +170,6 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   const bool postings_complete = std::ranges::all_of(lists, &Postings::complete);
   log_terms(lists.size(), static_cast<size_t>(std::ranges::count(lists, false, &Postings::complete)));
 
-  std::vector<std::unordered_set<int64_t>> sets;
-  sets.reserve(lists.size());
-  for (const Postings& postings : lists) sets.emplace_back(postings.ids.begin(), postings.ids.end());
-
   const int64_t largest_id = OMBRIX_TRY(single_integer(db, "SELECT max(id) FROM event_log"));
   const double corpus = static_cast<double>(std::max<int64_t>(largest_id, 1));
   std::vector<double> frequencies;
@@ -174,7 +181,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
 
   OMBRIX_TRY(checkpoint());
   auto ranking_started = Clock::now();
-  const std::vector<int64_t> candidates = candidate_ids(lists, sets, weights);
+  const std::vector<int64_t> candidates = candidate_ids(lists, weights);
   uint64_t rank_us = micros_since(ranking_started);
 
   const auto hydrate_started = Clock::now();
@@ -190,8 +197,8 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   for (const EventRow& row : hydrated.rows) {
     OMBRIX_TRY(checkpoint());
     if (!inside(window, row.ts)) continue;
-    terms::MatchText text(row.window_title.value_or(""), row.content);
-    total_length += static_cast<double>(terms::char_count(text.title()) + text.length());
+    terms::MatchText text(row.window_title ? std::string_view(*row.window_title) : std::string_view(), row.content);
+    total_length += static_cast<double>(text.document_length());
     texts.emplace_back(row.id, std::move(text));
   }
   const double average_length = texts.empty() ? 1.0 : total_length / static_cast<double>(texts.size());
@@ -206,10 +213,7 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
 
   ranking_started = Clock::now();
   terms::Scorer scorer(query, concepts, frequencies, corpus, average_length);
-  const std::span<double> idf = scorer.idf();
-  for (size_t i = 0; i < std::min(idf.size(), boosts.size()); ++i) {
-    idf[i] *= std::isnan(boosts[i]) ? 0.0 : std::max(boosts[i], 0.0);
-  }
+  apply_entity_boosts(scorer, boosts);
   for (auto& [id, text] : texts) {
     OMBRIX_TRY(checkpoint());
     const double score = scorer.score(text);

@@ -127,7 +127,7 @@ double Scorer::score(MatchText& text) const {
   if (concepts_.empty()) {
     return 0.0;
   }
-  const double dl = static_cast<double>(char_count(text.title()) + text.length());
+  const double dl = static_cast<double>(text.document_length());
   const double length_norm = kK1 * ((1.0 - kB) + kB * dl / average_length_);
   double sum = 0.0;
   double idf_sum = 0.0;

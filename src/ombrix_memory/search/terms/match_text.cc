@@ -25,7 +25,10 @@ std::optional<std::string_view> needle_of(const Concept& wanted) {
 }  // namespace
 
 MatchText::MatchText(std::string_view title, std::string_view body)
-    : title_(normalize(title)), body_(normalize(body)), length_(char_count(body_)) {}
+    : title_(normalize(title)),
+      body_(normalize(body)),
+      length_(char_count(body_)),
+      title_length_(char_count(title_)) {}
 
 double MatchText::frequency(const Concept& wanted) {
   if (const std::optional<std::string_view> needle = needle_of(wanted)) {

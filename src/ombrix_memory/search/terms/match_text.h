@@ -19,8 +19,10 @@ class MatchText {
 
   const std::string& title() const { return title_; }
   const std::string& body() const { return body_; }
-  // Characters of the normalized body: the document length for BM25.
+  // Characters of the normalized body.
   size_t length() const { return length_; }
+  // Characters of the normalized title and body together: the document length for BM25.
+  size_t document_length() const { return title_length_ + length_; }
 
   // The term frequency of `wanted` here. The needle is the concept's word, or
   // its only gram; f = 2 x (matches in the title) + (matches in the body), with
@@ -34,6 +36,7 @@ class MatchText {
   std::string title_;
   std::string body_;
   size_t length_;
+  size_t title_length_;
   std::optional<std::unordered_set<std::string>> gram_cache_;
 };
 

@@ -16,7 +16,10 @@ TEST(TermsMatchText, HoldsNormalisedTextsAndBodyLength) {
   EXPECT_EQ(text.title(), "weekly sync");
   EXPECT_EQ(text.body(), "ai-driven σοφοσ 会議");
   EXPECT_EQ(text.length(), 18u);
+  EXPECT_EQ(text.document_length(), 11u + 18u);
   EXPECT_EQ(MatchText("", "").length(), 0u);
+  EXPECT_EQ(MatchText("", "").document_length(), 0u);
+  EXPECT_EQ(MatchText("İ", "").document_length(), 2u);  // lower-cased to i and a combining dot
 }
 
 TEST(TermsMatchTextFrequency, CountsTitleTwiceAndFallsBackToGrams) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "ombrix_redact/unicode.h"
 
@@ -77,6 +78,48 @@ TEST(TermsNormalize, LowerCasesEveryCharacterAfterNfkc) {
   }
 }
 
+// normalize lower-cases text the quick check passes in the same pass that
+// checks it; the answer must be the defined one, NFKC first and then every
+// character lower-cased and ς folded to σ, for every character and for the
+// neighbours that decide whether NFKC changes it.
+TEST(TermsNormalize, AgreesWithLowerCasingTheNfkcForm) {
+  const auto defined = [](std::string_view text) {
+    std::string out = ombrix_redact::unicode::lower(nfkc(text));
+    for (size_t at = out.find("\xCF\x82"); at != std::string::npos; at = out.find("\xCF\x82", at + 2)) {
+      out[at + 1] = '\x83';
+    }
+    return out;
+  };
+  const std::pair<std::string, std::string> contexts[] = {
+      {"", ""},           {"A", "Z"},      {"\xCE\xA3", "\xCC\x81"},
+      {"가", "\xE1\x86\xA8"}, {"\xFF", "\xC3"}, {"e", "\xCC\x81"},
+      {"か", "\xE3\x82\x99"},  // a kana and a combining voiced mark
+      {"\xE1\x84\x80", "\xE1\x85\xA1"}};  // a leading and a vowel jamo
+  for (const auto& [prefix, suffix] : contexts) {
+    for (char32_t c = 1; c < 0x32000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        continue;
+      }
+      std::string text = prefix;
+      ombrix_redact::unicode::append_utf8(text, c);
+      text += suffix;
+      ASSERT_EQ(normalize(text), defined(text))
+          << "U+" << std::hex << static_cast<uint32_t>(c) << " in '" << prefix << "…" << suffix << "'";
+    }
+  }
+  // ASCII is lowered eight bytes at a time: every byte at every place of a word.
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii.push_back(static_cast<char>(c));
+  for (size_t shift = 0; shift < 8; ++shift) {
+    const std::string text = std::string(shift, 'Q') + ascii + ascii + "\xC3\x89" + ascii;
+    EXPECT_EQ(normalize(text), defined(text)) << shift;
+  }
+  for (const std::string text : {"", "ASCII Only, With CAPS 123 @[`{", "tab\tnew\nline", "\x80\xBF loose",
+                                 "ΟΔΟΣ and ASCII", "σοφος\xFF", "ＡＰＩ call", "İİ", "mixed 東京 TEXT ς"}) {
+    EXPECT_EQ(normalize(text), defined(text)) << text;
+  }
+}
+
 TEST(TermsLowercase, AppliesFinalSigmaOnlyAtTheEndOfAWord) {
   const Case cases[] = {
       {"ΣΟΦΟΣ", "σοφος"},
@@ -97,6 +140,9 @@ TEST(TermsCharCount, CountsCharactersAndInvalidBytes) {
   EXPECT_EQ(char_count("東京の"), 3u);
   EXPECT_EQ(char_count("𠮷野"), 2u);
   EXPECT_EQ(char_count("a\xFF\xFE"), 3u);
+  EXPECT_EQ(char_count("plain ascii, then 東京 and ascii again"), 36u);
+  EXPECT_EQ(char_count("\xE3\x81"), 2u);     // a cut sequence: two invalid bytes
+  EXPECT_EQ(char_count("ab\xE3\x81" "cd"), 6u);  // and ASCII on either side
 }
 
 TEST(TermsHasLetter, FindsAnyAlphabeticCharacter) {

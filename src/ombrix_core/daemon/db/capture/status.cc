@@ -1,4 +1,4 @@
-#include "ombrix_core/daemon/db/capture.h"
+#include "ombrix_core/daemon/db/capture/status.h"
 
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_core/daemon/db/internal/handle_state.h"
