@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,24 +139,18 @@ class DeleteSince : public testing::StateMemoryTest {
   int hashes_ = 0;
 };
 
-// Rows of the other areas that only carry a time: those from the cutoff on go,
-// the older ones stay. Each insert takes its time as ?1 (and makes its key from it).
-TEST_F(DeleteSince, RowsWrittenSinceTheCutoffGoAcrossTheOtherAreas) {
-  const int64_t mail_event = event(kCutoff - kDay, "an old mail");
-  // Thread 2 keeps an old message (and its timeline lines with it); thread 3 has only new ones.
-  run(db_, "INSERT INTO chat_threads (id, created_at_ms, updated_at_ms) VALUES (1, 0, 0), (2, 0, 0), (3, 0, 0)");
-  run(db_,
-      "INSERT INTO chat_messages (thread_id, pos, role, text, ts) VALUES (2, 0, 'me', 'old', ?1), "
-      "(3, 0, 'me', 'new', ?2)",
-      kCutoff - kDay, kCutoff + 1);
-  struct Table {
-    std::string_view name;
-    std::string insert;
-    std::string_view times;
-    int64_t kept;  // the latest time that stays
-  };
+// The time-only rows of the other areas: each insert takes its time as ?1
+// (and makes its key from it); rows up to `kept` stay, later ones go.
+struct TimedTable {
+  std::string_view name;
+  std::string insert;
+  std::string_view times;
+  int64_t kept;  // the latest time that stays
+};
+
+std::vector<TimedTable> timed_tables(int64_t mail_event) {
   const int64_t before = kCutoff - 1;
-  const Table tables[] = {
+  return {
       {"dictation_stats", "INSERT INTO dictation_stats (ended_at_ms, words, speech_ms) VALUES (?1, 1, 1)",
        "SELECT ended_at_ms FROM dictation_stats", before},
       {"dashboard_edit_counts",
@@ -258,34 +258,256 @@ TEST_F(DeleteSince, RowsWrittenSinceTheCutoffGoAcrossTheOtherAreas) {
        "VALUES ('day_summary', ?1, printf('%064d', 0), printf('%064d', ?1 % 1000), 'complete')",
        "SELECT period_start_ms FROM timeline_review_claims", kCutoff - kDay - 1},
   };
-  for (const Table& table : tables) {
-    for (int64_t ts : {table.kept - 1, table.kept, table.kept + 1, kCutoff + kDay}) run(db_, table.insert, ts);
+}
+
+// Every row of every table as text (the full-text and vector tables by
+// rowid, their shadow tables left out), to compare two moments of the memory.
+using Snapshot = std::map<std::string, std::multiset<std::string>>;
+
+Snapshot snapshot(sqlite::Connection& db) {
+  Snapshot out;
+  const Texts tables = column_texts(db,
+                                    "SELECT name FROM pragma_table_list WHERE schema = 'main' "
+                                    "AND type IN ('table', 'virtual') AND name NOT LIKE 'sqlite_%'");
+  for (const std::string& table : tables) {
+    const bool is_virtual =
+        scalar_text(db, "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = ?1", table) == "virtual";
+    std::string row = "rowid";
+    if (!is_virtual) {
+      row.clear();
+      for (const std::string& column :
+           column_texts(db, "SELECT name FROM pragma_table_info('" + table + "') ORDER BY cid")) {
+        row += (row.empty() ? "" : " || '|' || ") + std::string("quote(\"") + column + "\")";
+      }
+    }
+    const Texts rows = column_texts(db, "SELECT " + row + " FROM \"" + table + "\"");
+    out[table] = std::multiset<std::string>(rows.begin(), rows.end());
+  }
+  return out;
+}
+
+// Per table that differs, the rows of `then` that are gone and the rows of
+// `now` that are new (a changed row is one of each), each by its first column.
+struct Change {
+  Texts gone;
+  Texts added;
+
+  friend bool operator==(const Change&, const Change&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Change& change) {
+    return out << "gone " << ::testing::PrintToString(change.gone) << ", new "
+               << ::testing::PrintToString(change.added);
+  }
+};
+
+std::map<std::string, Change> differences(const Snapshot& then, const Snapshot& now) {
+  const auto keys = [](const std::vector<std::string>& rows) {
+    Texts out;
+    for (const std::string& row : rows) out.push_back(row.substr(0, row.find('|')));
+    return out;
+  };
+  std::map<std::string, Change> out;
+  for (const auto& [table, rows] : then) {
+    const std::multiset<std::string>& later = now.at(table);
+    std::vector<std::string> gone, added;
+    std::set_difference(rows.begin(), rows.end(), later.begin(), later.end(), std::back_inserter(gone));
+    std::set_difference(later.begin(), later.end(), rows.begin(), rows.end(), std::back_inserter(added));
+    if (!gone.empty() || !added.empty()) out[table] = {keys(gone), keys(added)};
+  }
+  return out;
+}
+
+// The memory as it stood at the cutoff, then everything written since, on
+// every table the deletion lists: afterwards the memory is as it stood, but
+// for what the deletion takes along by design, named below.
+TEST_F(DeleteSince, LeavesTheMemoryAsItStoodAtTheCutoffButForWhatItTakesAlong) {
+  // --- As it stood at the cutoff.
+  const int64_t old_event = event(kCutoff - kDay, "alpha paragraph 東京会議", "chat:general");
+  const std::vector<TimedTable> tables = timed_tables(old_event);
+  run(db_, "INSERT INTO chat_threads (id, created_at_ms, updated_at_ms) VALUES (1, 0, 0), (2, 0, 0)");
+  run(db_, "INSERT INTO chat_messages (thread_id, pos, role, text, ts) VALUES (2, 0, 'me', 'old', ?1)", kCutoff - kDay);
+  for (const TimedTable& table : tables) {
+    for (int64_t ts : {table.kept - 1, table.kept}) run(db_, table.insert, ts);
   }
   run(db_,
-      "INSERT INTO timeline_review_claims (purpose, period_start_ms, owner_digest, input_digest, state) "
-      "VALUES ('hour_summary', ?1, printf('%064d', 1), printf('%064d', 1), 'generating')",
-      kCutoff - 12 * kHour);
-  run(db_,
       "INSERT INTO connector_sync_cursors (service, watermark_ms, page_token, updated_at_ms) "
-      "VALUES ('old', ?1, 'p1', 0), ('new', ?2, 'p2', 0)",
-      before, kCutoff + kHour);
+      "VALUES ('quiet', ?1, 'p1', 0), ('busy', ?1, 'p2', 0)",
+      kCutoff - 1);
+  run(db_, "INSERT INTO event_vec (rowid, embedding) VALUES (?1, zeroblob(1536))", old_event);
+  run(db_, "INSERT INTO screen_frames (created_at_ms, event_id, width, height, bytes) VALUES (?1, ?2, 1, 1, X'00')",
+      kCutoff - 1, old_event);
+  run(db_,
+      "INSERT INTO dashboard_activity_credits (event_id, local_date, captured_ms, latest_activity_ms) "
+      "VALUES (?1, '2027-01-14', 10, ?2)",
+      old_event, kCutoff - 1);
+  const int64_t thread = scalar_int(db_, "SELECT id FROM threads WHERE thread_key = 'capture:chat:general'");
+  document("thread_summary", "threads", text(thread), "alpha summary", old_event);
+  // A meeting still going on, one finished, and one whose note changes later.
+  const int64_t live = session("meeting", kCutoff - 10 * kHour, std::nullopt);
+  const int64_t live_index = session_event(live, kCutoff - 10 * kHour, "meeting", "transcript of the live meeting");
+  session_event(live, kCutoff - 5, "capture", "slides seen in the live meeting");
+  segment(live, kCutoff - 5);
+  const int64_t finished = session("call", kCutoff - 5 * kHour, kCutoff - kHour);
+  session_event(finished, kCutoff - 5 * kHour, "meeting", "transcript of the call");
+  segment(finished, kCutoff - 2 * kHour);
+  note(finished, kCutoff - kHour);
+  const int64_t noted = session("meeting", kCutoff - 9 * kHour, kCutoff - 8 * kHour);
+  const int64_t noted_note = note(noted, kCutoff - 8 * kHour);
+  // The world model: what stands on old evidence, what will stand only on new.
+  const int64_t seen = person("Seen before", kCutoff - kDay);
+  link("people", seen, old_event);
+  const int64_t fading = person("Seen only since", kCutoff - kDay);
+  const int64_t kept_by_user = person("Pinned", kCutoff - kDay);
+  pin("people", kept_by_user);
+  const int64_t promise = commitment("promise to the fading person", kCutoff - kDay, fading);
+  link("commitments", promise, old_event);
+  // Summaries, feedback and what learns from it.
+  const int64_t hour_summary = [&] {
+    run(db_,
+        "INSERT INTO period_summaries (level, period_start_ms, period_end_ms, title, content, generation_mode, "
+        "generated, content_digest, generated_at_ms, created_at_ms, updated_at_ms) "
+        "VALUES ('hour', ?1, ?2, 't', 'c', 'extractive', 0, 'd', 1, 1, 1)",
+        kCutoff - kHour, kCutoff);
+    return db_.last_insert_rowid();
+  }();
+  run(db_, "INSERT INTO period_summary_event_provenance (summary_id, event_id) VALUES (?1, ?2)", hour_summary,
+      old_event);
+  run(db_,
+      "INSERT INTO lessons (id, kind, scope, instruction, confidence, created_at, updated_at, last_evidence_at) "
+      "VALUES (1, 'style', 'global', 'be brief', 0.5, 1, 1, 1)");
+  run(db_, "INSERT INTO lesson_provenance (lesson_id, feedback_event_id) SELECT 1, min(id) FROM feedback_events");
+  run(db_, "UPDATE lesson_distill_meta SET last_processed_feedback_id = (SELECT max(id) FROM feedback_events)");
+  run(db_,
+      "INSERT INTO work_patterns (kind, key, scope, count_7d, count_30d, trend, confidence, created_at, "
+      "updated_at, last_seen_at) VALUES ('activity', 'k', 'global', 4, 9, 0.5, 0.5, 1, 1, 1)");
+  run(db_, "INSERT OR REPLACE INTO dictionary_autoadd_settings (id, generation) VALUES (1, 4)");
+  run(db_, "INSERT OR REPLACE INTO writing_voice_settings (id, revision) VALUES (1, 9)");
+  const int64_t live_arrival =
+      scalar_int(db_, "SELECT arrival_seq FROM dream_event_arrivals WHERE event_id = ?1", live_index);
+  const Snapshot at_cutoff = snapshot(db_);
 
-  const DeleteReport report = forget().report;
+  // --- Everything since.
+  for (const TimedTable& table : tables) {
+    for (int64_t ts : {table.kept + 1, kCutoff + kDay}) run(db_, table.insert, ts);
+  }
+  run(db_, "INSERT INTO chat_threads (id, created_at_ms, updated_at_ms) VALUES (3, ?1, ?1)", kCutoff);
+  run(db_,
+      "INSERT INTO chat_messages (thread_id, pos, role, text, ts) VALUES (2, 1, 'me', 'later', ?1), "
+      "(3, 0, 'me', 'new', ?1)",
+      kCutoff + 1);
+  run(db_, "UPDATE connector_sync_cursors SET watermark_ms = ?1, page_token = 'p3' WHERE service = 'busy'",
+      kCutoff + kHour);
+  const int64_t new_event = event(kCutoff, "omega paragraph 大阪会議", "chat:general");
+  const int64_t lone_event = event(kCutoff + kHour, "zeta lone words", "chat:later");
+  for (int64_t id : {new_event, lone_event}) {
+    run(db_, "INSERT INTO event_vec (rowid, embedding) VALUES (?1, zeroblob(1536))", id);
+    run(db_, "INSERT INTO cold_embeddings (event_id, partition, scale, dim, codes) VALUES (?1, 0, 1.0, 384, X'00')",
+        id);
+  }
+  // A frame of the new event, and one taken since that shows old text.
+  for (auto [created, shows] : {std::pair{kCutoff, new_event}, std::pair{kCutoff + 5, old_event}}) {
+    run(db_, "INSERT INTO screen_frames (created_at_ms, event_id, width, height, bytes) VALUES (?1, ?2, 1, 1, X'00')",
+        created, shows);
+  }
+  run(db_,
+      "INSERT INTO dashboard_activity_credits (event_id, local_date, captured_ms, latest_activity_ms) "
+      "VALUES (?1, '2027-01-15', 10, ?3), (?2, '2027-01-15', 10, ?3)",
+      old_event, new_event, kCutoff);
+  run(db_,
+      "INSERT INTO mail_triage (thread_key, latest_event_id, label_key, bucket, attention, confidence, stage, "
+      "classified_at_ms, updated_at_ms) VALUES ('new', ?1, 'people', 'other', 'fyi', 0.5, 'local', 1, 1)",
+      new_event);
+  segment(live, kCutoff);
+  const int64_t live_note = note(live, kCutoff + 1);
+  document("meeting_note", "session_notes", text(live_note), "notes since");
+  run(db_, "UPDATE session_notes SET updated_at = ?2 WHERE id = ?1", noted_note, kCutoff + kHour);
+  const int64_t started_since = session("meeting", kCutoff + kHour, kCutoff + 2 * kHour);
+  session_event(started_since, kCutoff + kHour, "meeting", "transcript of the meeting since");
+  segment(started_since, kCutoff + kHour);
+  run(db_,
+      "INSERT INTO meeting_recaps (session_id, summary, decisions, next_actions, model, created_at) "
+      "VALUES (?1, 'recap', '[]', '[]', 'm', ?2)",
+      started_since, kCutoff + 2 * kHour);
+  run(db_,
+      "INSERT INTO session_speakers (session_id, speaker_key, display_name, source, created_at, updated_at) "
+      "VALUES (?1, 'other', 'Ana', 'user', ?2, ?2)",
+      started_since, kCutoff + kHour);
+  link("people", seen, new_event);
+  link("people", fading, new_event);
+  link("people", kept_by_user, new_event);
+  document("person", "people", text(fading), "Seen only since", new_event);
+  const int64_t newcomer = person("Met since", kCutoff + 1);
+  link("people", newcomer, new_event);
+  const int64_t new_promise = commitment("a promise made since", kCutoff + 2, newcomer);
+  link("commitments", new_promise, new_event);
+  const int64_t day_summary = [&] {
+    run(db_,
+        "INSERT INTO period_summaries (level, period_start_ms, period_end_ms, title, content, generation_mode, "
+        "generated, content_digest, generated_at_ms, created_at_ms, updated_at_ms) "
+        "VALUES ('day', ?1, ?2, 't', 'c', 'extractive', 0, 'd', 1, 1, 1)",
+        kCutoff, kCutoff + kDay);
+    return db_.last_insert_rowid();
+  }();
+  run(db_, "INSERT INTO period_summary_event_provenance (summary_id, event_id) VALUES (?1, ?2), (?1, ?3)",
+      day_summary, old_event, new_event);
+  run(db_, "INSERT INTO period_summary_child_provenance (summary_id, child_summary_id) VALUES (?1, ?2)", day_summary,
+      hour_summary);
+  document("period_summary", "period_summaries", text(day_summary), "day summary");
+  run(db_,
+      "INSERT INTO lessons (id, kind, scope, instruction, confidence, created_at, updated_at, last_evidence_at) "
+      "VALUES (2, 'style', 'global', 'be warmer', 0.5, ?1, ?1, ?1)",
+      kCutoff + 1);
+  run(db_, "INSERT INTO lesson_provenance (lesson_id, feedback_event_id) SELECT 2, max(id) FROM feedback_events");
+  run(db_, "UPDATE lesson_distill_meta SET last_processed_feedback_id = (SELECT max(id) FROM feedback_events)");
+  run(db_, "UPDATE work_patterns SET count_7d = 5, count_30d = 10");
 
-  for (const Table& table : tables) {
+  const DeleteSinceResult result = forget();
+  const Snapshot after = snapshot(db_);
+
+  for (const TimedTable& table : tables) {
     SCOPED_TRACE(table.name);
     EXPECT_EQ(ids(std::string(table.times) + " ORDER BY 1"), (Texts{text(table.kept - 1), text(table.kept)}));
   }
-  EXPECT_EQ(ids("SELECT printf('%s|%d|%s', service, watermark_ms, coalesce(page_token, 'null')) "
-                "FROM connector_sync_cursors ORDER BY service"),
-            (Texts{"new|" + text(kCutoff) + "|null", "old|" + text(before) + "|p1"}))
+  // Journals and revision markers the triggers keep for their readers move
+  // with any change; they hold no content.
+  std::map<std::string, Change> changed = differences(at_cutoff, after);
+  for (std::string_view journal : {"memory_markers", "meeting_transcript_revisions", "search_document_invalidations"}) {
+    changed.erase(std::string(journal));
+  }
+  const Texts none;
+  const std::map<std::string, Change> expected = {
+      // The live meeting's index, rewritten as it went on past the cutoff, and what hangs on it.
+      {"event_log", {{text(live_index)}, none}},
+      {"event_fts", {{text(live_index)}, none}},
+      {"dream_event_arrivals", {{text(live_arrival)}, none}},
+      // A meeting whose note changed since goes whole.
+      {"sessions", {{text(noted)}, none}},
+      {"session_notes", {{text(noted_note)}, none}},
+      // A person left standing only on forgotten evidence, and what named them.
+      {"people", {{text(fading)}, none}},
+      {"commitments", {{text(promise)}, {text(promise)}}},
+      // Described again from what stays; counted again; revised; fetched again.
+      {"threads", {{text(thread)}, {text(thread)}}},
+      {"period_summary_shard_runs", {none, {"1"}}},
+      {"work_patterns", {{"1"}, {"1"}}},
+      {"dictionary_autoadd_settings", {{"1"}, {"1"}}},
+      {"writing_voice_settings", {{"1"}, {"1"}}},
+      {"connector_sync_cursors", {{"'busy'"}, {"'busy'"}}},
+  };
+  EXPECT_EQ(changed, expected);
+  EXPECT_EQ(scalar_text(db_, "SELECT coalesce(counterparty_id, 'null') FROM commitments WHERE id = ?1", promise),
+            "null");
+  EXPECT_EQ(ids("SELECT printf('%d|%s', watermark_ms, coalesce(page_token, 'null')) FROM connector_sync_cursors "
+                "WHERE service = 'busy'"),
+            Texts{text(kCutoff) + "|null"})
       << "a connector fetches again from the cutoff";
-  EXPECT_EQ(ids("SELECT id FROM chat_threads"), (Texts{"1", "2"})) << "a chat thread left without messages goes";
-  EXPECT_EQ(report.traceability, 2u);
-  EXPECT_EQ(report.feedback_events, 2u);
-  EXPECT_EQ(report.briefs, 2u);
-  EXPECT_EQ(report.chat_messages, 3u);
-  EXPECT_EQ(report.chat_threads, 1u);
+  EXPECT_EQ(result.earlier_meeting_event_ids, std::vector<int64_t>{live_index});
+  EXPECT_EQ(to_json(result.report).dump(),
+            R"({"events":4,"people":2,"projects":0,"commitments":1,"open_loops":0,"threads":1,"sessions":2,)"
+            R"("session_notes":2,"transcript_segments":2,"meeting_recaps":1,"screen_frames":2,"traceability":2,)"
+            R"("chat_threads":1,"chat_messages":4,"briefs":2,"feedback_events":2,"lessons":1,)"
+            R"("search_documents":3,"search_document_provenance":1,"search_document_invalidations":0,)"
+            R"("period_summaries":1,"period_summary_event_provenance":2,"period_summary_child_provenance":1,)"
+            R"("period_summary_shard_runs":0})");
 }
 
 TEST_F(DeleteSince, EventsGoWithEverythingThatHoldsTheirContent) {
