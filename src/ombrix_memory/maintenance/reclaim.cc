@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ombrix_base/try.h"
 
@@ -55,11 +56,17 @@ std::expected<void, sqlite::SqliteError> vacuum_step(sqlite::Connection& connect
 std::expected<FreePages, MemoryError> reclaim_space_in_pages(int64_t pages, ReclaimStepRunner run_step,
                                                              const ombrix_base::MonotonicClock& clock) {
   for (std::string_view merge : kMerges) {
-    OMBRIX_TRY(run_step([&](sqlite::Connection& connection) -> std::expected<void, sqlite::SqliteError> {
-      // A merge only helps; an index that cannot merge now must not stop the vacuum.
-      (void)connection.execute(merge);
-      return {};
-    }));
+    // A merge only helps: an index that cannot merge now must not stop the
+    // vacuum. Its error still goes to the runner, which notes it; only the
+    // runner's own refusal ends the reclaim.
+    bool merge_failed = false;
+    auto merged = run_step([&](sqlite::Connection& connection) -> std::expected<void, sqlite::SqliteError> {
+      auto done = connection.execute(merge);
+      if (done) return {};
+      merge_failed = true;
+      return std::unexpected(std::move(done.error()));
+    });
+    if (!merged && !merge_failed) return std::unexpected(std::move(merged.error()));
     clock.sleep_for(kPause);
   }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -44,7 +45,9 @@ class Steps {
         [&](ReclaimStep step) -> std::expected<void, MemoryError> {
           ++count;
           if (count == refuse_at) return std::unexpected(MemoryError::TransactionRequired{});
-          OMBRIX_TRY(step(db_));
+          auto done = step(db_);
+          if (!done) ++failed;
+          OMBRIX_TRY(std::move(done));
           return {};
         },
         clock);
@@ -52,6 +55,7 @@ class Steps {
 
   int count = 0;
   int refuse_at = 0;  // the step the runner refuses; 0 for none
+  int failed = 0;     // steps whose own work failed, which the handle notes
 
  private:
   sqlite::Connection& db_;
@@ -162,6 +166,7 @@ TEST(ReclaimSpaceWithoutIndexes, AMergeThatFailsDoesNotStopTheVacuum) {
 
   ASSERT_TRUE(reclaimed) << reclaimed.error().to_string();
   EXPECT_EQ(*reclaimed, (FreePages{before, 0}));
+  EXPECT_EQ(steps.failed, 3) << "each failed merge reached the runner";
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ namespace ombrix_core::daemon::db::dictation_stats {
 // ended: `erase_epoch` is the dictation removal generation
 // (wipe::erase_state) read then, compared inside the write's own immediate
 // transaction. True only when the row was committed; any failure, a count
-// above the largest signed 64-bit value included, stores nothing and is not noted.
+// above the largest signed 64-bit value included, stores nothing and is
+// noted under "voice.record_dictation". A wipe that overtook it is no fault.
 bool record_dictation(const Db& db, uint64_t erase_epoch, int64_t ended_at_ms, uint64_t words, uint64_t characters,
                       uint64_t speech_ms);
 

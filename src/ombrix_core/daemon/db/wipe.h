@@ -35,7 +35,8 @@ EraseState& erase_state(const Db& db);
 // "maintenance.delete_since" on the main connection, and brings what mirrors
 // the memory in line once it committed: the removal generations, the frame
 // size flag and the hot layer. Nothing, with the fault noted, when it failed;
-// the memory is then as it was.
+// the memory is then as it was. A frame total it cannot read after the commit
+// leaves the flag as it was and is noted, and the report is still answered.
 std::optional<ombrix_memory::maintenance::DeleteReport> delete_since(const Db& db, int64_t cutoff_ms);
 
 }  // namespace ombrix_core::daemon::db::wipe

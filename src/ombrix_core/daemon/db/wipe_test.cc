@@ -109,5 +109,28 @@ TEST_F(DeleteSinceOnTheHandle, AFailedDeletionIsNotedAndChangesNothing) {
   EXPECT_EQ(erase_state(db_).dictation_erase_generation.load(), dictation_epoch);
 }
 
+TEST_F(DeleteSinceOnTheHandle, AFrameTotalItCannotReadAfterTheCommitIsNotedAndLeavesTheFlag) {
+  event(kCutoff - 1);
+  event(kCutoff);
+  // Shadows the frame sizes for the handle's own connection only, so the
+  // deletion commits and the read after it fails.
+  ASSERT_TRUE(db_.with_conn("test.shadow", [](Connection& c) {
+    return c.execute("CREATE TEMP TABLE screen_frame_sizes (unrelated INTEGER)");
+  }));
+  ASSERT_TRUE(erase_state(db_).frame_cap_reached.load());
+
+  ::testing::internal::CaptureStderr();
+  const auto report = delete_since(db_, kCutoff);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_TRUE(report) << "the deletion itself committed";
+  EXPECT_EQ(report->events, 1u);
+  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM event_log"), 1);
+  EXPECT_TRUE(erase_state(db_).frame_cap_reached.load()) << "left as it was";
+  EXPECT_EQ(log.rfind("[memory] maintenance.delete_since failed: ", 0), 0u) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(db_.health().faults_total(), 1u);
+}
+
 }  // namespace
 }  // namespace ombrix_core::daemon::db::wipe
