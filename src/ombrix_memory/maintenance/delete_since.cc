@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
@@ -16,6 +17,8 @@
 #include "ombrix_memory/maintenance/autoadd_artifacts.h"
 #include "ombrix_memory/maintenance/state_orphans.h"
 #include "ombrix_memory/search_documents/delete_canonical_event.h"
+#include "ombrix_memory/search_documents/rebuild.h"
+#include "ombrix_memory/search_documents/source_ref.h"
 #include "ombrix_memory/session/delete_meeting.h"
 #include "ombrix_memory/sqlite/transaction.h"
 
@@ -80,7 +83,7 @@ std::array<std::string, 11> documents_without_source() {
 class SinceDeletion {
  public:
   SinceDeletion(sqlite::Connection& connection, int64_t cutoff_ms, int64_t now_ms)
-      : db_(connection), cutoff_(cutoff_ms), stamp_(now_ms - ((now_ms % 1000) + 1000) % 1000) {}
+      : db_(connection), cutoff_(cutoff_ms), now_(now_ms), stamp_(now_ms - ((now_ms % 1000) + 1000) % 1000) {}
 
   std::expected<DeleteSinceResult, MemoryError> run(ombrix_base::FunctionRef<void()> before_commit,
                                                     ombrix_base::FunctionRef<void()> after_commit);
@@ -114,9 +117,12 @@ class SinceDeletion {
   std::expected<void, SqliteError> delete_user_records();
   std::expected<void, SqliteError> sweep_state();
   std::expected<void, SqliteError> drop_stale_documents();
+  std::expected<std::set<std::string>, SqliteError> journal();
+  std::expected<void, SqliteError> rebuild_journaled_since(const std::set<std::string>& before);
 
   sqlite::Connection& db_;
   const int64_t cutoff_;
+  const int64_t now_;
   const int64_t stamp_;  // now, in whole seconds, as the summary queues keep it
   DeleteReport report_;
   std::vector<int64_t> touched_sessions_;
@@ -131,6 +137,7 @@ std::expected<DeleteSinceResult, MemoryError> SinceDeletion::run(ombrix_base::Fu
                                                                  ombrix_base::FunctionRef<void()> after_commit) {
   // Rolled back by its destructor on any error below, so nothing of it stays.
   auto transaction = OMBRIX_TRY(sqlite::Transaction::begin(db_, sqlite::TransactionBehavior::Deferred));
+  const std::set<std::string> journal_before = OMBRIX_TRY(journal());
   OMBRIX_TRY(remove_autoadd_artifacts(db_, cutoff_));
   OMBRIX_TRY(exec("DELETE FROM dictation_stats WHERE ended_at_ms >= ?1", cutoff_));
   const int64_t documents_before = OMBRIX_TRY(rows_of("search_documents"));
@@ -146,6 +153,7 @@ std::expected<DeleteSinceResult, MemoryError> SinceDeletion::run(ombrix_base::Fu
   OMBRIX_TRY(delete_user_records());
   OMBRIX_TRY(sweep_state());
   OMBRIX_TRY(drop_stale_documents());
+  OMBRIX_TRY(rebuild_journaled_since(journal_before));
   report_.search_documents = drop(documents_before, OMBRIX_TRY(rows_of("search_documents")));
   report_.search_document_provenance = drop(evidence_before, OMBRIX_TRY(rows_of("search_document_provenance")));
   report_.period_summary_event_provenance =
@@ -384,6 +392,38 @@ std::expected<void, SqliteError> SinceDeletion::drop_stale_documents() {
   }
   static const std::array<std::string, 11> kWithoutSource = documents_without_source();
   for (const std::string& sql : kWithoutSource) OMBRIX_TRY(exec(sql));
+  return {};
+}
+
+// The search-document journal, one text per row, to tell which sources the
+// deletion's own changes journaled.
+std::expected<std::set<std::string>, SqliteError> SinceDeletion::journal() {
+  auto rows = OMBRIX_TRY(db_.query_rows(
+      "SELECT printf('%s|%s|%s|%s|%d', source_table, source_id, invalidation_kind, "
+      "coalesce(required_owner_updated_after_ms, 'null'), invalidated_at_ms) FROM search_document_invalidations",
+      [](const sqlite::Statement& row) { return row.column_text(0); }));
+  return std::set<std::string>(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+}
+
+// Every source whose journal row this deletion wrote or moved is rebuilt from
+// what stays, as any writer of a source asks after its write: a thread whose
+// summary went, a meeting that lost its later words, a person who lost some
+// evidence or the project they were named with. A source that went takes its
+// document along. A failed rebuild leaves its journal row for the reconcile
+// pass and the deletion goes on.
+std::expected<void, SqliteError> SinceDeletion::rebuild_journaled_since(const std::set<std::string>& before) {
+  const auto field = [](std::string_view row, size_t index) {
+    for (size_t i = 0; i < index; ++i) row.remove_prefix(row.find('|') + 1);
+    return row.substr(0, row.find('|'));
+  };
+  std::set<std::pair<std::string, std::string>> sources;
+  for (const std::string& row : OMBRIX_TRY(journal())) {
+    if (!before.contains(row)) sources.emplace(field(row, 0), field(row, 1));
+  }
+  for (const auto& [table, id] : sources) {
+    auto source = search_documents::SourceRef::parse(table, id);
+    if (source) search_documents::project_source_after_write(db_, *source, now_);
+  }
   return {};
 }
 

@@ -24,8 +24,9 @@ struct DeleteSinceResult {
 // search documents), the sessions, notes and transcript touched since, the
 // other areas' rows written since; summaries covering the span are queued
 // again, and world-model rows left without evidence are swept, unless the
-// user pinned or edited them before the cutoff. An event from before the
-// cutoff, and what derives only from it, stays. `now_ms` stamps the rows it
+// user pinned or edited them before the cutoff. Every source whose search
+// document the deletion put out of date is asked to rebuild it from what
+// stays. An event from before the cutoff, and what derives only from it, stays. `now_ms` stamps the rows it
 // re-queues. `before_commit` runs inside the transaction just before COMMIT,
 // `after_commit` only once it committed; neither runs after an error, which
 // leaves nothing of the deletion behind.

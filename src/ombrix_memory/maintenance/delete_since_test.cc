@@ -340,7 +340,8 @@ TEST_F(DeleteSince, LeavesTheMemoryAsItStoodAtTheCutoffButForWhatItTakesAlong) {
       "VALUES (?1, '2027-01-14', 10, ?2)",
       old_event, kCutoff - 1);
   const int64_t thread = scalar_int(db_, "SELECT id FROM threads WHERE thread_key = 'capture:chat:general'");
-  document("thread_summary", "threads", text(thread), "alpha summary", old_event);
+  run(db_, "UPDATE threads SET summary = 'alpha plans' WHERE id = ?1", thread);
+  const int64_t thread_document = document("thread_summary", "threads", text(thread), "alpha plans", old_event);
   // A meeting still going on, one finished, and one whose note changes later.
   const int64_t live = session("meeting", kCutoff - 10 * kHour, std::nullopt);
   const int64_t live_index = session_event(live, kCutoff - 10 * kHour, "meeting", "transcript of the live meeting");
@@ -485,8 +486,13 @@ TEST_F(DeleteSince, LeavesTheMemoryAsItStoodAtTheCutoffButForWhatItTakesAlong) {
       // A person left standing only on forgotten evidence, and what named them.
       {"people", {{text(fading)}, none}},
       {"commitments", {{text(promise)}, {text(promise)}}},
-      // Described again from what stays; counted again; revised; fetched again.
+      // Described again from what stays, as the chat went on past the
+      // cutoff: its summary, and the document built from it, go.
       {"threads", {{text(thread)}, {text(thread)}}},
+      {"search_documents", {{text(thread_document)}, none}},
+      {"search_documents_fts", {{text(thread_document)}, none}},
+      {"search_document_provenance", {{text(thread_document)}, none}},
+      // Counted again; revised; fetched again.
       {"period_summary_shard_runs", {none, {"1"}}},
       {"work_patterns", {{"1"}, {"1"}}},
       {"dictionary_autoadd_settings", {{"1"}, {"1"}}},
@@ -505,7 +511,7 @@ TEST_F(DeleteSince, LeavesTheMemoryAsItStoodAtTheCutoffButForWhatItTakesAlong) {
             R"({"events":4,"people":2,"projects":0,"commitments":1,"open_loops":0,"threads":1,"sessions":2,)"
             R"("session_notes":2,"transcript_segments":2,"meeting_recaps":1,"screen_frames":2,"traceability":2,)"
             R"("chat_threads":1,"chat_messages":4,"briefs":2,"feedback_events":2,"lessons":1,)"
-            R"("search_documents":3,"search_document_provenance":1,"search_document_invalidations":0,)"
+            R"("search_documents":4,"search_document_provenance":2,"search_document_invalidations":0,)"
             R"("period_summaries":1,"period_summary_event_provenance":2,"period_summary_child_provenance":1,)"
             R"("period_summary_shard_runs":0})");
 }
@@ -533,9 +539,14 @@ TEST_F(DeleteSince, EventsGoWithEverythingThatHoldsTheirContent) {
       "classified_at_ms, updated_at_ms) VALUES ('old', ?1, 'people', 'other', 'fyi', 0.5, 'local', 1, 1), "
       "('new', ?2, 'people', 'other', 'fyi', 0.5, 'local', 1, 1)",
       kept, gone);
-  // Documents: one built on the kept event only, one also on the forgotten one.
+  // Documents: one of a source the deletion leaves alone, one of a thread
+  // whose summary spoke of the forgotten event, one citing that event too.
+  const int64_t before_only = person("Seen only before", kCutoff - kDay);
+  link("people", before_only, kept);
+  const int64_t old_document = document("person", "people", text(before_only), "alpha summary", kept);
   const int64_t thread = scalar_int(db_, "SELECT id FROM threads WHERE thread_key = 'capture:chat:general'");
-  const int64_t old_document = document("thread_summary", "threads", text(thread), "alpha summary", kept);
+  run(db_, "UPDATE threads SET summary = 'omega plans' WHERE id = ?1", thread);
+  document("thread_summary", "threads", text(thread), "omega plans", kept);
   const int64_t known = person("Known before", kCutoff - kDay);
   link("people", known, kept);
   link("people", known, gone);
@@ -555,10 +566,14 @@ TEST_F(DeleteSince, EventsGoWithEverythingThatHoldsTheirContent) {
   EXPECT_EQ(ids("SELECT created_at_ms FROM screen_frames"), Texts{text(kCutoff - 1)});
   EXPECT_EQ(ids("SELECT local_date FROM dashboard_activity_credits"), Texts{"2027-01-14"});
   EXPECT_EQ(ids("SELECT thread_key FROM mail_triage"), Texts{"old"});
+  // The untouched source keeps its document; the thread's went with its
+  // summary; the person's waits, journaled, until the person is reviewed.
   EXPECT_EQ(ids("SELECT id FROM search_documents"), Texts{text(old_document)});
-  EXPECT_EQ(ids("SELECT id FROM people"), Texts{text(known)}) << "its document goes, the person stays";
-  EXPECT_EQ(ids("SELECT rowid FROM search_documents_fts WHERE search_documents_fts MATCH 'summary'"),
-            Texts{text(old_document)});
+  EXPECT_EQ(ids("SELECT rowid FROM search_documents_fts WHERE search_documents_fts MATCH 'omega'"), Texts{});
+  EXPECT_EQ(ids("SELECT source_table || ':' || source_id FROM search_document_invalidations "
+                "WHERE invalidation_kind = 'evidence_deleted'"),
+            Texts{"people:" + text(known)});
+  EXPECT_EQ(ids("SELECT id FROM people ORDER BY id"), (Texts{text(before_only), text(known)}));
   // The thread that kept an event is described again from it alone; the other is gone.
   EXPECT_EQ(
       ids("SELECT printf('%s|%d|%d|%d|%s|%d', thread_key, first_activity_at, last_activity_at, event_count, "
@@ -567,8 +582,7 @@ TEST_F(DeleteSince, EventsGoWithEverythingThatHoldsTheirContent) {
   EXPECT_EQ(result.report.events, 2u);
   EXPECT_EQ(result.report.threads, 1u);
   EXPECT_EQ(result.report.screen_frames, 2u);
-  EXPECT_EQ(result.report.search_documents, 1u);
-  EXPECT_EQ(result.report.search_document_provenance, 2u);
+  EXPECT_EQ(result.report.search_documents, 2u);
   EXPECT_EQ(scalar_int(db_, "SELECT count(*) FROM threads"), threads_before - 1);
   EXPECT_TRUE(result.earlier_meeting_event_ids.empty());
 }
