@@ -27,7 +27,8 @@ struct UsageRow {
   std::string outcome;
 };
 
-// One INSERT and no transaction of its own.
-std::expected<void, sqlite::SqliteError> insert(sqlite::Connection& connection, const UsageRow& row);
+// One INSERT and no transaction of its own; answers the new row's id. A route
+// or outcome outside the table's lists is the engine's constraint error.
+std::expected<int64_t, sqlite::SqliteError> insert(sqlite::Connection& connection, const UsageRow& row);
 
 }  // namespace ombrix_memory::llm_usage

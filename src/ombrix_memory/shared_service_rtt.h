@@ -17,9 +17,10 @@ struct RttRow {
   uint16_t status = 0;  // HTTP status, 0 when no answer came
 };
 
-// One INSERT and no transaction of its own. A status above 999 is stored as
-// 999: the column admits three digits, and a timing is worth keeping even when
-// a service answers with a status outside HTTP's range.
-std::expected<void, sqlite::SqliteError> insert(sqlite::Connection& connection, const RttRow& row);
+// One INSERT and no transaction of its own; answers the new row's id. A
+// negative round trip (a clock stepping back) is stored as 0 and a status
+// above 999 as 999: the columns admit only those, and a timing is worth
+// keeping even when a service answers with a status outside HTTP's range.
+std::expected<int64_t, sqlite::SqliteError> insert(sqlite::Connection& connection, const RttRow& row);
 
 }  // namespace ombrix_memory::shared_service_rtt

@@ -37,15 +37,22 @@ std::expected<bool, browser_provenance::Error> delete_meeting_in(sqlite::Connect
   for (int64_t event_id : events) {
     OMBRIX_TRY(search_documents::delete_canonical_event_in(connection, event_id));
   }
+  OMBRIX_TRY(delete_session_in(connection, session_id));
+  return true;
+}
+
+std::expected<DeletedSessionRows, browser_provenance::Error> delete_session_in(sqlite::Connection& connection,
+                                                                               int64_t session_id) {
   OMBRIX_TRY(browser_provenance::unlink_session_in(connection, session_id));
   // These reference the session without a delete action; the rest cascade with it.
-  for (const char* sql : {"DELETE FROM session_notes WHERE session_id = ?1",
-                          "DELETE FROM transcript_segments WHERE session_id = ?1",
-                          "DELETE FROM meeting_recaps WHERE session_id = ?1",
-                          "DELETE FROM session_speakers WHERE session_id = ?1", "DELETE FROM sessions WHERE id = ?1"}) {
-    OMBRIX_TRY(connection.execute(sql, session_id));
-  }
-  return true;
+  DeletedSessionRows deleted;
+  deleted.notes = OMBRIX_TRY(connection.execute("DELETE FROM session_notes WHERE session_id = ?1", session_id));
+  deleted.transcript_segments =
+      OMBRIX_TRY(connection.execute("DELETE FROM transcript_segments WHERE session_id = ?1", session_id));
+  deleted.recaps = OMBRIX_TRY(connection.execute("DELETE FROM meeting_recaps WHERE session_id = ?1", session_id));
+  OMBRIX_TRY(connection.execute("DELETE FROM session_speakers WHERE session_id = ?1", session_id));
+  deleted.sessions = OMBRIX_TRY(connection.execute("DELETE FROM sessions WHERE id = ?1", session_id));
+  return deleted;
 }
 
 std::expected<bool, browser_provenance::Error> delete_meeting(sqlite::Connection& connection, int64_t session_id) {

@@ -8,6 +8,22 @@
 
 namespace ombrix_memory::session {
 
+// Rows deleting one session removed, besides the session row itself.
+struct DeletedSessionRows {
+  int64_t notes = 0;
+  int64_t transcript_segments = 0;
+  int64_t recaps = 0;
+  int64_t sessions = 0;  // 1 when the session row existed
+};
+
+// Deletes a session of any kind inside the caller's transaction: every event
+// captured during it stays with no session (its provenance re-bound), and its
+// notes, transcript, recap, speakers and the rows that cascade from it go.
+// The events it wrote itself are the caller's to erase first. On an error the
+// caller must roll back.
+std::expected<DeletedSessionRows, browser_provenance::Error> delete_session_in(sqlite::Connection& connection,
+                                                                               int64_t session_id);
+
 // Deletes a meeting or call with everything that belongs to it, inside the
 // caller's transaction: the events the meeting itself wrote are erased, every
 // other event captured during it stays with no session (its provenance

@@ -13,7 +13,7 @@
 
 namespace ombrix_core::daemon::db::activity {
 
-using ombrix_memory::activity::CaptureCredit;
+using ombrix_memory::activity::Credit;
 using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::SqliteError;
 
@@ -43,7 +43,7 @@ bool record_capture_activity(const Db& db, int64_t event_id, int64_t captured_ms
   if (__builtin_sub_overflow(now, credit, &start)) start = std::numeric_limits<int64_t>::min();
   const std::string first_day = briefs::local_date_string(start);
   const std::string last_day = briefs::local_date_string(now - 1);
-  std::vector<CaptureCredit> credits;
+  std::vector<Credit> credits;
   if (first_day == last_day) {
     credits.push_back({first_day, credit});
   } else {

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+
+#include "ombrix_memory/maintenance/delete_report.h"
 
 namespace ombrix_core::daemon::db {
 class Db;
@@ -27,5 +30,13 @@ struct EraseState {
 };
 
 EraseState& erase_state(const Db& db);
+
+// Forgets everything captured from `cutoff_ms` on (unix ms), under
+// "maintenance.delete_since" on the main connection, and brings what mirrors
+// the memory in line once it committed: the removal generations, the frame
+// size flag and the hot layer. Nothing, with the fault noted, when it failed;
+// the memory is then as it was. A frame total it cannot read after the commit
+// leaves the flag as it was and is noted, and the report is still answered.
+std::optional<ombrix_memory::maintenance::DeleteReport> delete_since(const Db& db, int64_t cutoff_ms);
 
 }  // namespace ombrix_core::daemon::db::wipe

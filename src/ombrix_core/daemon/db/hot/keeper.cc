@@ -66,18 +66,27 @@ std::optional<uint64_t> HotKeeper::generation() {
   return layer.get().generation();
 }
 
-void HotKeeper::remove_in(int64_t event_id) {
+void HotKeeper::change_layer(std::string_view operation,
+                             ombrix_base::FunctionRef<void(ombrix_memory::hot::HotLayer&)> change) {
   HotCounts counts;
   {
     auto layer = shared_->layer.lock();
     if (layer.was_poisoned()) {
-      failure_path("hot.remove", false, FaultClass::LockPoisoned);
+      failure_path(operation, false, FaultClass::LockPoisoned);
       return;
     }
-    layer.get().remove(event_id);
+    change(layer.get());
     counts = hot_counts(layer.get());
   }
   refresh_counts(counts);
+}
+
+void HotKeeper::remove_in(int64_t event_id) {
+  change_layer("hot.remove", [&](ombrix_memory::hot::HotLayer& layer) { layer.remove(event_id); });
+}
+
+void HotKeeper::remove_since_in(int64_t cutoff_ms) {
+  change_layer("hot.remove_since", [&](ombrix_memory::hot::HotLayer& layer) { layer.remove_since(cutoff_ms); });
 }
 
 void HotKeeper::reconcile_in(ombrix_memory::sqlite::Connection& connection, int64_t event_id) {

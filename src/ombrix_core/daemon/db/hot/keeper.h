@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "ombrix_base/function_ref.h"
 #include "ombrix_base/monotonic_clock.h"
 #include "ombrix_core/daemon/db/hot/rebuild.h"
 #include "ombrix_core/daemon/db/hot/shared.h"
@@ -43,6 +44,8 @@ class HotKeeper {
   std::optional<uint64_t> generation();
   // After a write removed `event_id` (or made it ineligible), on the main connection the caller still holds.
   void remove_in(int64_t event_id);
+  // After a deletion of every event from `cutoff_ms` on committed, on the main connection the caller still holds.
+  void remove_since_in(int64_t cutoff_ms);
   // After a write of `event_id` through `connection`, which the caller still holds.
   void reconcile_in(ombrix_memory::sqlite::Connection& connection, int64_t event_id);
   // Starts the rebuild thread unless one runs; a running one is asked for one more attempt.
@@ -53,6 +56,9 @@ class HotKeeper {
   // Notes the fault, marks the layer untrustworthy and asks for a rebuild once
   // rebuilds were activated: for writers whose own read of an event failed.
   void failure_path(std::string_view operation, bool failed, ombrix_memory::FaultClass fault);
+  // Applies `change` to the layer under its lock and publishes the counts it
+  // leaves; a poisoned lock takes the failure path under `operation` instead.
+  void change_layer(std::string_view operation, ombrix_base::FunctionRef<void(ombrix_memory::hot::HotLayer&)> change);
 
  private:
 
