@@ -33,4 +33,11 @@ struct CaptureSlot {
 // Empty until the capture poller first reports.
 Guarded<std::optional<CaptureStatus>>& capture_status_cell(const Db& db);
 
+// Records the poller's report with the wall-clock time. Touches neither the
+// database nor the fault record; a poisoned cell records nothing.
+void set_capture_paused_url(const Db& db, bool paused_url);
+
+// The last report; nothing before the first one and while the cell is poisoned.
+std::optional<CaptureStatus> capture_status(const Db& db);
+
 }  // namespace ombrix_core::daemon::db::capture
