@@ -9,7 +9,9 @@ namespace ombrix_memory::event_log {
 
 std::expected<std::optional<hot::HotEvent>, sqlite::SqliteError> hot_event_by_id(sqlite::Connection& connection,
                                                                                 int64_t id) {
-  auto statement = OMBRIX_TRY(connection.prepare(std::string(hot::kHotProjection) + " WHERE id = ?1"));
+  // Every capture write re-reads its row here, so the statement stays prepared.
+  static const std::string sql = std::string(hot::kHotProjection) + " WHERE id = ?1";
+  auto statement = OMBRIX_TRY(connection.prepare_cached(sql));
   OMBRIX_TRY(statement.bind_all(id));
   auto row = OMBRIX_TRY(statement.step());
   if (!row) return std::optional<hot::HotEvent>();
