@@ -62,8 +62,7 @@ TEST(PanelCoalescer, ItsThreadDeliversTheDuePartsAndEndsWhenTheHandleIsDropped) 
   std::future<Parts> first = delivered->get_future();
   {
     auto coalescer = Coalescer::with_delays(
-        [delivered, farewell = std::move(farewell)](const Parts& parts) { delivered->set_value(parts); },
-        no_delay);
+        [delivered, farewell = std::move(farewell)](const Parts& parts) { delivered->set_value(parts); }, no_delay);
     ASSERT_TRUE(coalescer.has_value());
     coalescer->notify(PanelPart::Approvals);
     ASSERT_EQ(first.wait_for(30s), std::future_status::ready);

@@ -19,19 +19,19 @@ constexpr double kLooseConfidence = 0.3;
 constexpr size_t kClipBytes = 200;
 
 constexpr std::array<std::string_view, 10> kOwnCommitment = {
-    "i'll ",           "i will ",       "i'm going to ",      "i'll send",   "i'll get back",
+    "i'll ",          "i will ",          "i'm going to ",     "i'll send",   "i'll get back",
     "i'll follow up", "i'll circle back", "i'll take care of", "i'll handle", "i shall "};
 
 // Someone else's promise: four fixed phrases, then each promise by he, she and they.
 std::vector<std::string> their_promises() {
-  std::vector<std::string> phrases = {"will get back to you", "will send you", "will follow up with you",
-                                      "you'll get"};
+  std::vector<std::string> phrases = {"will get back to you", "will send you", "will follow up with you", "you'll get"};
   constexpr std::array<std::string_view, 13> kPromises = {
-      "get back to you", "send you",      "send it to you", "send them to you", "follow up with you",
-      "let you know",    "reach out to you", "email you",   "call you",         "ping you",
+      "get back to you", "send you",          "send it to you", "send them to you", "follow up with you",
+      "let you know",    "reach out to you",  "email you",      "call you",         "ping you",
       "get you",         "share it with you", "get it to you"};
   for (std::string_view promise : kPromises) {
-    for (std::string_view who : {"he'll ", "she'll ", "they'll "}) phrases.push_back(std::string(who) + std::string(promise));
+    for (std::string_view who : {"he'll ", "she'll ", "they'll "})
+      phrases.push_back(std::string(who) + std::string(promise));
   }
   return phrases;
 }
@@ -41,18 +41,16 @@ const std::vector<std::string>& their_commitment() {
   return phrases;
 }
 
-constexpr std::array<std::string_view, 6> kWaiting = {"waiting on",   "waiting for",  "waiting to hear",
-                                                      "blocked on",   "pending from", "still waiting"};
-constexpr std::array<std::string_view, 7> kReview = {"please review", "ptal",          "take a look",
-                                                     "can you review", "needs review", "review needed",
-                                                     "could you review"};
-constexpr std::array<std::string_view, 7> kDecision = {"need to decide",  "decision needed", "let's decide",
-                                                       "we need to choose", "to be decided", "still deciding",
-                                                       "tbd"};
+constexpr std::array<std::string_view, 6> kWaiting = {"waiting on", "waiting for",  "waiting to hear",
+                                                      "blocked on", "pending from", "still waiting"};
+constexpr std::array<std::string_view, 7> kReview = {
+    "please review", "ptal", "take a look", "can you review", "needs review", "review needed", "could you review"};
+constexpr std::array<std::string_view, 7> kDecision = {
+    "need to decide", "decision needed", "let's decide", "we need to choose", "to be decided", "still deciding", "tbd"};
 constexpr std::array<std::string_view, 6> kFollowUp = {"follow up", "circle back",      "check back",
-                                                        "loop back", "get back to them", "ping again"};
-constexpr std::array<std::string_view, 8> kQuestion = {"can you", "could you", "would you",      "will you",
-                                                       "did you", "have you",  "any chance you", "would it be possible"};
+                                                       "loop back", "get back to them", "ping again"};
+constexpr std::array<std::string_view, 8> kQuestion = {
+    "can you", "could you", "would you", "will you", "did you", "have you", "any chance you", "would it be possible"};
 
 // The Japanese cues.
 struct CueSet {
@@ -69,28 +67,27 @@ struct CueSet {
 
 CueSet japanese_cues() {
   CueSet ja;
-  constexpr std::array<std::string_view, 25> kStems = {"対応", "確認", "修正", "送付", "送信", "共有", "連絡",
-                                                       "報告", "回答", "返信", "準備", "用意", "作成", "提出",
-                                                       "調査", "対処", "手配", "追加", "更新", "調整", "実装",
-                                                       "整理", "記入", "検証", "着手"};
+  constexpr std::array<std::string_view, 25> kStems = {
+      "対応", "確認", "修正", "送付", "送信", "共有", "連絡", "報告", "回答", "返信", "準備", "用意", "作成",
+      "提出", "調査", "対処", "手配", "追加", "更新", "調整", "実装", "整理", "記入", "検証", "着手"};
   for (std::string_view stem : kStems) {
     for (std::string_view ending : {"します", "いたします", "致します", "させていただきます"}) {
       ja.commit.push_back(std::string(stem) + std::string(ending));
     }
   }
-  for (std::string_view fixed : {"送ります", "お送りします", "直します", "やります", "進めます", "調べます",
-                                 "作ります", "書きます", "出します", "まとめます", "ておきます", "約束します"}) {
+  for (std::string_view fixed : {"送ります", "お送りします", "直します", "やります", "進めます", "調べます", "作ります",
+                                 "書きます", "出します", "まとめます", "ておきます", "約束します"}) {
     ja.commit.emplace_back(fixed);
   }
-  ja.commit_blockers = {"お願い", "よろしく", "宜しく",   "お約束します", "ください",   "下さい",
-                        "ご確認", "いただけ", "頂け",     "ませんか",     "でしょうか", "ご査収"};
+  ja.commit_blockers = {"お願い", "よろしく", "宜しく", "お約束します", "ください",   "下さい",
+                        "ご確認", "いただけ", "頂け",   "ませんか",     "でしょうか", "ご査収"};
   ja.their_commit = {"してくれる", "送ってくれる", "対応してくれる", "いただけるとのこと", "してもらえる"};
   ja.waiting = {"待ち", "待っています", "待機", "ブロックされ", "返事待ち", "返信待ち"};
-  ja.review = {"レビューお願い",   "レビューをお願い", "レビューして",     "レビュー依頼",   "レビューを依頼",
+  ja.review = {"レビューお願い",   "レビューをお願い",   "レビューして",     "レビュー依頼",   "レビューを依頼",
                "レビューよろしく", "レビューをよろしく", "レビューいただけ", "レビュー頂け",   "確認お願い",
-               "確認をお願い",     "確認よろしく",     "確認してください", "確認して下さい", "ご確認ください",
-               "ご確認下さい",     "ご確認のほど",     "ご確認いただけ",   "見てください",   "見て下さい",
-               "見ていただけ",     "見てもらえ",       "pr見て",           "目を通して",     "ご review"};
+               "確認をお願い",     "確認よろしく",       "確認してください", "確認して下さい", "ご確認ください",
+               "ご確認下さい",     "ご確認のほど",       "ご確認いただけ",   "見てください",   "見て下さい",
+               "見ていただけ",     "見てもらえ",         "pr見て",           "目を通して",     "ご review"};
   ja.decision = {"未定", "検討中", "決める必要", "要検討", "決めないと"};
   ja.follow_up = {"フォローアップ", "再度連絡", "後で確認", "改めて連絡"};
   ja.question = {"ますか", "できますか", "いただけますか", "でしょうか", "もらえますか"};
@@ -169,8 +166,8 @@ std::string_view trim_end_if(std::string_view text, Predicate drop) {
 }
 
 bool is_status_word(std::string_view token) {
-  constexpr std::array<std::string_view, 12> kStatuses = {"Open",     "Draft",    "Merged",   "Closed",
-                                                          "Approved", "下書き",   "オープン", "クローズ",
+  constexpr std::array<std::string_view, 12> kStatuses = {"Open",     "Draft",    "Merged",     "Closed",
+                                                          "Approved", "下書き",   "オープン",   "クローズ",
                                                           "ドラフト", "承認済み", "マージ済み", "クローズ済み"};
   return std::ranges::find(kStatuses, token) != kStatuses.end();
 }
@@ -202,17 +199,17 @@ bool is_tool_status_line(const std::vector<std::string_view>& tokens, std::strin
 }
 
 bool is_bare_heading(std::string_view lower) {
-  const std::string_view heading = trim_end_if(
-      trim_start_if(lower,
-                    [](char32_t c) {
-                      return unicode::is_white_space(c) || c == U'#' || c == U'*' || c == U'-' || c == U'\u2022' ||
-                             c == U'\u25CF' || c == U'\u30FB';
-                    }),
-      [](char32_t c) { return unicode::is_white_space(c) || c == U':' || c == U'\uFF1A'; });
+  const std::string_view heading =
+      trim_end_if(trim_start_if(lower,
+                                [](char32_t c) {
+                                  return unicode::is_white_space(c) || c == U'#' || c == U'*' || c == U'-' ||
+                                         c == U'\u2022' || c == U'\u25CF' || c == U'\u30FB';
+                                }),
+                  [](char32_t c) { return unicode::is_white_space(c) || c == U':' || c == U'\uFF1A'; });
   constexpr std::array<std::string_view, 20> kHeadings = {
-      "tbd",          "未定",          "waiting",        "follow up",     "follow-up",      "要検討",
-      "検討中",       "follow ups",    "follow-ups",     "needs review",  "確認待ち",       "返信待ち",
-      "返事待ち",     "review needed", "to be decided",  "pending review", "awaiting review", "waiting for review",
+      "tbd",          "未定",          "waiting",       "follow up",      "follow-up",       "要検討",
+      "検討中",       "follow ups",    "follow-ups",    "needs review",   "確認待ち",        "返信待ち",
+      "返事待ち",     "review needed", "to be decided", "pending review", "awaiting review", "waiting for review",
       "レビュー待ち", "フォローアップ"};
   return !heading.empty() && std::ranges::find(kHeadings, heading) != kHeadings.end();
 }
@@ -221,8 +218,8 @@ bool is_noise(std::string_view segment, std::string_view lower) {
   const std::vector<std::string_view> words = unicode::split_white_space(lower);
   // A count and a few words ("3 unread messages"), or a bare number.
   if (!words.empty() && words.size() <= 4 && is_ascii_digits(words.front())) return true;
-  constexpr std::array<std::string_view, 4> kFixedNoise = {"verified account @", "background agent",
-                                                           "messages hidden", "waiting on google"};
+  constexpr std::array<std::string_view, 4> kFixedNoise = {"verified account @", "background agent", "messages hidden",
+                                                           "waiting on google"};
   if (contains_any(lower, kFixedNoise)) return true;
   if (lower.starts_with("waiting") && std::ranges::any_of(words, [](std::string_view word) {
         return word.size() >= 2 && (word.back() == 'h' || word.back() == 'm' || word.back() == 's') &&
@@ -258,7 +255,8 @@ std::optional<Candidate> classify(const Segment& segment, std::string_view lower
     return OpenLoop{std::move(text), std::nullopt, confidence, kind};
   };
   // A Japanese promise phrase inside a request or a question is not the user's promise.
-  const bool japanese_commit = japanese && contains_any(lower, ja().commit) && !contains_any(lower, ja().commit_blockers) &&
+  const bool japanese_commit = japanese && contains_any(lower, ja().commit) &&
+                               !contains_any(lower, ja().commit_blockers) &&
                                !(ja().question_blocks_commit && segment.question);
   if (contains_any(lower, kOwnCommitment) || japanese_commit) return commitment(Direction::Mine, kFirmConfidence);
   if (contains_any(lower, their_commitment()) || (japanese && contains_any(lower, ja().their_commit))) {
