@@ -1,12 +1,9 @@
 #include "ombrix_desktop/bootstrap/setup.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
-#include <algorithm>
 #include <array>
 #include <string>
-#include <vector>
 
 #include "ombrix_core/log.h"
 
@@ -83,36 +80,6 @@ constexpr auto kStageTwo = std::to_array<SetupStep>({
     {"panel-health reporter", kPanel},
 });
 
-class Runner {
- public:
-  explicit Runner(const SetupHooks& hooks) : hooks_(hooks) {}
-  ~Runner() {
-    for (const auto& [owner, steps] : skipped_) {
-      ombrix_core::log::line(fmt::format("[startup] not built yet: {} ({})", owner, fmt::join(steps, ", ")));
-    }
-  }
-
-  void run(std::span<const SetupStep> steps) {
-    for (const SetupStep& step : steps) {
-      const auto hook = hooks_.steps.find(step.name);
-      if (hook != hooks_.steps.end() && hook->second) {
-        hook->second(show_onboarding_);
-        continue;
-      }
-      auto& of_owner = skipped_[step.owner];
-      of_owner.push_back(step.name);
-    }
-  }
-
-  void set_show_onboarding(bool show) { show_onboarding_ = show; }
-  void skip_owner(std::string_view owner, std::string_view step) { skipped_[owner].push_back(step); }
-
- private:
-  const SetupHooks& hooks_;
-  bool show_onboarding_ = false;
-  std::map<std::string_view, std::vector<std::string_view>> skipped_;
-};
-
 void end_without_memory(const SetupHooks& hooks, std::string_view why) {
   ombrix_core::log::line(why);
   if (hooks.memory_unavailable) hooks.memory_unavailable();
@@ -131,22 +98,21 @@ void setup(const SetupHooks& hooks, int pid) {
 
   const std::span<const SetupStep> one = kStageOne;
   // The onboarding decision is taken once, before the step that holds the panel for it.
-  Runner runner(hooks);
-  runner.run(one.first(2));
+  StepRunner<bool> runner(hooks.steps);
+  runner.run(one.first(2), false);
   const bool show_onboarding = hooks.should_show_onboarding && hooks.should_show_onboarding();
-  if (!hooks.should_show_onboarding) runner.skip_owner(kOnboarding, "onboarding decision");
-  runner.set_show_onboarding(show_onboarding);
-  runner.run(one.subspan(2, kBeforeMainThreadCheck - 2));
+  if (!hooks.should_show_onboarding) runner.skip({"onboarding decision", kOnboarding});
+  runner.run(one.subspan(2, kBeforeMainThreadCheck - 2), show_onboarding);
   if (!hooks.on_main_thread || !hooks.on_main_thread()) {
     return end_without_memory(hooks, "[quiln] setup not on main thread — engine not started");
   }
-  runner.run(one.subspan(kBeforeMainThreadCheck, 1));
+  runner.run(one.subspan(kBeforeMainThreadCheck, 1), show_onboarding);
   if (!hooks.display_count || hooks.display_count() == 0) {
     return end_without_memory(hooks, "[quiln] no screen — engine not started");
   }
-  runner.run(one.subspan(kBeforeScreenCheck));
+  runner.run(one.subspan(kBeforeScreenCheck), show_onboarding);
 
-  runner.run(kStageTwo);
+  runner.run(kStageTwo, show_onboarding);
   if (hooks.start_memory_startup) hooks.start_memory_startup(show_onboarding);
 }
 

@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "ombrix_desktop/bootstrap/step_runner.h"
+
 namespace ombrix_desktop::bootstrap {
 
-// One step of the setup hook that another subsystem carries out.
-struct SetupStep {
-  std::string_view name;
-  std::string_view owner;
-};
+using SetupStep = HookedStep;
 
 // Stage 1, in order; the main-thread and screen checks fall between
 // "dock hover worker" and "keyboard layout", and between "keyboard layout"
@@ -25,7 +23,7 @@ std::span<const SetupStep> stage_two_steps();
 struct SetupHooks {
   // By step name, set by each step's owner. A step without one is skipped and
   // its owner is named once, at the end of setup.
-  std::map<std::string, std::function<void(bool show_onboarding)>, std::less<>> steps;
+  StepHooks<bool /*show_onboarding*/> steps;
   // Onboarding and permissions: whether onboarding is still to be shown.
   std::function<bool()> should_show_onboarding;
   std::function<bool()> on_main_thread;
