@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -21,6 +22,7 @@
 #include "ombrix_core/daemon/db/wipe.h"
 #include "ombrix_core/daemon/fusion_rows_cache.h"
 #include "ombrix_memory/backup/test_filesystem.h"
+#include "ombrix_memory/connection_setup.h"
 #include "ombrix_memory/event_log/write.h"
 #include "ombrix_memory/testing/decrypted_pages.h"
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -34,6 +36,7 @@ using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::SqliteError;
 using ombrix_memory::testing::column_texts;
 using ombrix_memory::testing::run;
+using ombrix_memory::testing::run_batch;
 using ombrix_memory::testing::scalar_int;
 using ombrix_memory::testing::scalar_text;
 using Texts = std::vector<std::string>;
@@ -231,6 +234,202 @@ TEST_F(DeleteAllOnTheHandle, LeavesNothingOfTheMemoryOnAnyPage) {
   EXPECT_EQ(erase_state(db_).dictation_erase_generation.load(), dictation_epoch + 1);
   EXPECT_FALSE(erase_state(db_).frame_cap_reached.load());
   EXPECT_EQ(db_.health().faults_total(), 0u);
+}
+
+// An empty memory: nothing to count, but the key still turns over, both
+// generations move and the hot layer is emptied.
+TEST_F(DeleteAllOnTheHandle, OnAnEmptyMemoryStillTurnsTheKeyAndMovesTheGenerations) {
+  const std::string secret_before = scalar_text(setup_, "SELECT hex(key) FROM dictionary_autoadd_secret");
+  const uint64_t generation = erase_state(db_).erase_generation.load();
+  const uint64_t dictation_epoch = erase_state(db_).dictation_erase_generation.load();
+
+  const auto report = delete_all(db_);
+
+  ASSERT_TRUE(report);
+  EXPECT_EQ(*report, ombrix_memory::maintenance::DeleteReport{});
+  EXPECT_NE(scalar_text(setup_, "SELECT hex(key) FROM dictionary_autoadd_secret"), secret_before);
+  EXPECT_EQ(erase_state(db_).erase_generation.load(), generation + 1);
+  EXPECT_EQ(erase_state(db_).dictation_erase_generation.load(), dictation_epoch + 1);
+  EXPECT_EQ(hot::keeper(db_).status().events, 0u);
+}
+
+TEST_F(DeleteAllOnTheHandle, AFailedWipeIsNotedAndChangesNothing) {
+  const int64_t kept = event("kept words");
+  run(setup_,
+      "CREATE TRIGGER refuse_trace_delete BEFORE DELETE ON traceability_log "
+      "BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  run(setup_,
+      "INSERT INTO traceability_log (ts, route, purpose, destination, chunk_bytes, chunk_xxh64) "
+      "VALUES (1, 'web', 'read', 'example.org', 1, '0000000000000000')");
+  const std::string secret_before = scalar_text(setup_, "SELECT hex(key) FROM dictionary_autoadd_secret");
+  const uint64_t generation = erase_state(db_).erase_generation.load();
+  const uint64_t dictation_epoch = erase_state(db_).dictation_erase_generation.load();
+
+  EXPECT_FALSE(delete_all(db_));
+
+  EXPECT_EQ(db_.health().faults_total(), 1u);
+  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM event_log WHERE id = ?1", kept), 1);
+  EXPECT_EQ(scalar_text(setup_, "SELECT hex(key) FROM dictionary_autoadd_secret"), secret_before);
+  EXPECT_EQ(hot::keeper(db_).status().events, 1u);
+  EXPECT_EQ(erase_state(db_).erase_generation.load(), generation);
+  EXPECT_EQ(erase_state(db_).dictation_erase_generation.load(), dictation_epoch);
+}
+
+// Failures after the commit are the wipe's success all the same: they reach
+// the fault record, and the hot layer that could not be emptied is rebuilt.
+TEST_F(DeleteAllOnTheHandle, WhatFailsAfterTheCommitIsNotedAndTheWipeStillSucceeds) {
+  if (!ombrix_base::sync_point::kCompiledIn) GTEST_SKIP() << "this build has no sync points";
+  event("gone words");
+  // A thread that failed while it held the hot layer poisoned its lock.
+  EXPECT_THROW(
+      {
+        auto layer = hot::keeper(db_).layer().lock();
+        throw std::runtime_error("failed while holding the layer");
+      },
+      std::runtime_error);
+  ombrix_base::sync_point::Scope scope;
+  // Someone leaves a transaction open between the wipe and its compaction.
+  scope.on("wipe.delete_all:before_vacuum", [&] {
+    ASSERT_TRUE(db_.with_conn("test.open", [](Connection& c) { return c.execute_batch("BEGIN"); }));
+  });
+
+  ::testing::internal::CaptureStderr();
+  const auto report = delete_all(db_);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->events, 1u);
+  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM event_log"), 0);
+  EXPECT_NE(log.find("[memory] hot.clear failed: lock_poisoned\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[memory] maintenance.vacuum_after_wipe failed: busy\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[memory] vacuum after delete_all skipped — file keeps its size until the next pass\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(db_.health().faults_total(), 2u);
+  EXPECT_NE(hot::keeper(db_).status().state, hot::HotState::Ready);
+  ASSERT_TRUE(db_.with_conn("test.close", [](Connection& c) { return c.execute_batch("ROLLBACK"); }));
+}
+
+TEST_F(DeleteAllOnTheHandle, ClearingTheStateKeepsPeopleProjectsAndWhatWasCaptured) {
+  const int64_t seen = event("met Ana about the plan");
+  run_batch(setup_,
+            "INSERT INTO people (id, display_name, confidence, base_confidence, created_at, updated_at, "
+            "last_evidence_at) VALUES (1, 'Ana', 0.7, 0.7, 100, 100, 100);"
+            "INSERT INTO commitments (id, direction, description, status, confidence, base_confidence, created_at, "
+            "updated_at, last_evidence_at) VALUES (1, 'mine', 'send the plan', 'open', 0.7, 0.7, 100, 100, 100);"
+            "INSERT INTO open_loops (id, kind, description, opened_at, status, confidence, base_confidence, "
+            "created_at, updated_at, last_evidence_at) "
+            "VALUES (1, 'reply_needed', 'which plan', 100, 'open', 0.7, 0.7, 100, 100, 100)");
+  run(setup_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('commitments', 1, ?1)", seen);
+  run(setup_, "INSERT INTO state_provenance (state_table, state_id, event_id) VALUES ('people', 1, ?1)", seen);
+  const uint64_t context_generation = db_.fusion_rows_cache().generation();
+
+  EXPECT_TRUE(clear_state(db_));
+
+  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM commitments"), 0);
+  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM open_loops"), 0);
+  EXPECT_EQ(column_texts(setup_, "SELECT state_table FROM state_provenance"), Texts{"people"});
+  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM people"), 1);
+  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM event_log"), 1);
+  EXPECT_GT(db_.fusion_rows_cache().generation(), context_generation);
+
+  // Inside a transaction left open the clear cannot begin its own: false,
+  // noted, and the context rows still marked stale.
+  ASSERT_TRUE(db_.with_conn("test.open", [](Connection& c) { return c.execute_batch("BEGIN"); }));
+  const uint64_t before_failure = db_.fusion_rows_cache().generation();
+  EXPECT_FALSE(clear_state(db_));
+  EXPECT_EQ(db_.health().faults_total(), 1u);
+  ASSERT_TRUE(db_.with_conn("test.close", [](Connection& c) { return c.execute_batch("ROLLBACK"); }));
+  EXPECT_GT(db_.fusion_rows_cache().generation(), before_failure) << "seen once the connection is out of the transaction";
+}
+
+// The full wipe beside the backups of the same memory.
+class DeleteAllWithBackups : public DeleteAllOnTheHandle {
+ protected:
+  DeleteAllWithBackups() {
+    if (!fs_->ensure_private_directory(dir_.path() / "backups")) throw std::runtime_error("no backups folder");
+    coordinator_.emplace(*fs_->canonicalize(dir_.path() / "backups"), ombrix_memory::backup::BackupSettings{}, fs_,
+                         std::make_shared<ombrix_memory::backup::ThreadSleeper>(), clock_, 7 * 86'400'000);
+  }
+
+  std::expected<ombrix_memory::backup::PublishedSnapshot, backup::BackupFailureKind> back_up(std::string_view nonce) {
+    return backup::create_verified_backup(db_, ombrix_memory::testing::test_key(), *coordinator_, kNow, nonce);
+  }
+
+  int64_t events_in(const std::filesystem::path& snapshot) {
+    auto copy = ombrix_memory::open_encrypted_existing_read_only(snapshot, ombrix_memory::testing::test_key());
+    if (!copy) return -1;
+    return scalar_int(*copy, "SELECT count(*) FROM event_log");
+  }
+
+  std::shared_ptr<ombrix_memory::backup::testing::FaultyFilesystem> fs_ =
+      std::make_shared<ombrix_memory::backup::testing::FaultyFilesystem>();
+  std::shared_ptr<ombrix_base::testing::ManualClock> clock_ = std::make_shared<ombrix_base::testing::ManualClock>();
+  std::optional<ombrix_memory::backup::BackupCoordinator> coordinator_;
+};
+
+TEST_F(DeleteAllWithBackups, TheMemoryIsWipedFirstAndStaysWipedWhateverTheBackupsDo) {
+  event("first words");
+  ASSERT_TRUE(back_up("one"));
+
+  const auto wiped = delete_all_with_backups(db_, *coordinator_);
+
+  ASSERT_TRUE(wiped);
+  EXPECT_EQ(wiped->report.events, 1u);
+  EXPECT_EQ(wiped->backups_removed, 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(coordinator_->dir()));
+
+  // A folder that cannot be read: the wipe holds, and the caller hears what was left.
+  event("second words");
+  ASSERT_TRUE(back_up("three"));
+  fs_->fail(ombrix_memory::backup::testing::FaultyFilesystem::Op::Entries, std::errc::permission_denied);
+  const auto unreadable = delete_all_with_backups(db_, *coordinator_);
+  ASSERT_FALSE(unreadable);
+  const auto* left = std::get_if<DeleteAllError::Backups>(&unreadable.error().failure);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->report.events, 1u);
+  EXPECT_TRUE(left->wipe.folder_unreadable);
+  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM event_log"), 0);
+  fs_->heal();
+
+  // A wipe that fails touches no backup.
+  event("third words");
+  run(setup_, "CREATE TRIGGER refuse_event_delete BEFORE DELETE ON event_log BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  const auto failed = delete_all_with_backups(db_, *coordinator_);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(std::holds_alternative<DeleteAllError::Database>(failed.error().failure));
+  EXPECT_EQ(coordinator_->scan_published()->size(), 1u);
+  run(setup_, "DROP TRIGGER refuse_event_delete");
+
+  // No backups folder at all is nothing to remove.
+  std::filesystem::remove_all(coordinator_->dir());
+  const auto without_folder = delete_all_with_backups(db_, *coordinator_);
+  ASSERT_TRUE(without_folder);
+  EXPECT_EQ(without_folder->backups_removed, 0u);
+}
+
+// A backup that reaches the copy while a full wipe runs waits for the whole
+// wipe, compaction included, and copies the wiped memory.
+TEST_F(DeleteAllWithBackups, ABackupDuringAWipeWaitsAndCopiesTheWipedMemory) {
+  if (!ombrix_base::sync_point::kCompiledIn) GTEST_SKIP() << "this build has no sync points";
+  for (int i = 0; i < 5; ++i) event("words " + std::to_string(i));
+  ombrix_base::sync_point::Scope scope;
+  std::optional<std::jthread> backing_up;
+  std::optional<std::expected<ombrix_memory::backup::PublishedSnapshot, backup::BackupFailureKind>> snapshot;
+  // The tables are wiped, the file not yet compacted, and the wipe still holds the gate.
+  scope.on("wipe.delete_all:before_vacuum", [&] {
+    backing_up.emplace([&] { snapshot = back_up("during"); });
+    // The backup is prepared and about to take the gate.
+    scope.await("db.backup:before_wipe_gate");
+  });
+
+  const auto report = delete_all(db_);
+  backing_up.reset();
+
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->events, 5u);
+  ASSERT_TRUE(snapshot && *snapshot) << (snapshot ? "failed" : "never ran");
+  EXPECT_EQ(events_in((*snapshot)->record.path), 0);
 }
 
 }  // namespace
