@@ -90,8 +90,12 @@ std::expected<FederatedSearchResult, search_documents::SearchDocumentError> sear
 
   const size_t lane_limit = std::min(std::max(limit, options.candidate_floor), kMaxLaneLimit);
   const int64_t end_ms = options.end_ms ? std::min(*options.end_ms, now_ms) : now_ms;
+  // An end alone bounds the lanes too: a question about what happened before
+  // a time must not be answered with what came after it.
   const std::optional<events::Window> window =
-      options.start_ms ? std::optional(events::Window{*options.start_ms, end_ms}) : std::nullopt;
+      options.start_ms || options.end_ms
+          ? std::optional(events::Window{options.start_ms.value_or(std::numeric_limits<int64_t>::min()), end_ms})
+          : std::nullopt;
   const std::optional<int64_t> document_end = options.end_ms ? std::optional(end_ms) : std::nullopt;
   const LanePlan lanes = plan_lanes(options);
   // Lanes that could run long take the caller's check only for a restricted

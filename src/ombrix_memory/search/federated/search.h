@@ -68,7 +68,9 @@ struct FederatedSearchResult {
 
 // Answers `query` with at most `limit` hits. The vector lanes run only with
 // an `embedding`; every lane asks for max(limit, candidate_floor) items, at
-// most 100. `check` is called between the steps; its error, like any lane's,
+// most 100. Every lane keeps to [start_ms, min(end_ms, now_ms)) when either
+// bound is given (a missing start reaching back to the first time), except
+// the event full-text lane under lexical_all_history. `check` is called between the steps; its error, like any lane's,
 // ends the search with no result. An empty query or a limit of 0 finds
 // nothing without touching the memory.
 std::expected<FederatedSearchResult, search_documents::SearchDocumentError> search_federated_in(

@@ -120,6 +120,15 @@ TEST_F(FederatedSearchTest, WindowsFromTheQueryKeepEveryHitInside) {
   }
 }
 
+TEST_F(FederatedSearchTest, AnEndWithoutAStartStillBoundsEveryLane) {
+  const std::vector<float> direction = ombrix_memory::testing::unit_vector(5);
+  ASSERT_TRUE(ombrix_memory::testing::insert_warm(db_, recent_event, direction));
+  const FederatedSearchResult result = search("budget", {.end_ms = kNow - 2 * 3'600'000}, std::nullopt, direction);
+  EXPECT_TRUE(has(result, FederatedSourceId::event(old_event)));
+  EXPECT_FALSE(has(result, FederatedSourceId::event(recent_event)));
+  EXPECT_TRUE(has(result, FederatedSourceId::meeting(session)));
+}
+
 TEST_F(FederatedSearchTest, CancellationAtAnyCheckReturnsOnlyTheError) {
   size_t calls = 0;
   const CancelCheck counting = [&]() -> std::expected<void, sqlite::SqliteError> {
