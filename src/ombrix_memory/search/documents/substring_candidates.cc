@@ -119,7 +119,11 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> substring_candidate_ids
       admitted ? "CASE WHEN d.id IN (" + federated::admitted_ids_sql(*admitted) + ") AND " + kind_test(filter) +
                      " AND " + window_test(window) + " THEN (" + scan.condition + ") ELSE 0 END"
                : "(" + scan.condition + ")";
-  auto statement = OMBRIX_TRY(db.prepare("SELECT d.id FROM search_documents d WHERE d.is_dirty = 0 AND " + condition +
+  // "+d.is_dirty" keeps SQLite off the index that starts with it: the
+  // newest matches come first when the rows are walked by id, and the walk
+  // stops at the limit, where the index would hand over every clean
+  // document to be tested and sorted.
+  auto statement = OMBRIX_TRY(db.prepare("SELECT d.id FROM search_documents d WHERE +d.is_dirty = 0 AND " + condition +
                                          admission_clause(admitted) + " AND " + std::string(kNotJournaled) +
                                          " ORDER BY d.id DESC LIMIT " + std::to_string(kSubstringCandidates)));
   for (size_t i = 0; i < scan.needles.size(); ++i) OMBRIX_TRY(statement.bind(static_cast<int>(i + 1), scan.needles[i]));
