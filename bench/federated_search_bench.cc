@@ -162,9 +162,15 @@ const char* kQueries[] = {"quarterly budget", "Priya follow-up", "incident repor
 struct LaneTimes {
   uint64_t event_text_us = 0, documents_us = 0, meetings_us = 0, imports_us = 0, notes_us = 0;
   uint64_t hydrate_events_us = 0, hydrate_documents_us = 0, hydrate_meetings_us = 0, finish_us = 0;
+  // Inside the event full-text lane: posting lists, read-back, ranking, entity boosts.
+  uint64_t postings_us = 0, read_back_us = 0, rank_us = 0, boost_us = 0;
 
   void add(const federated::FederatedSearchResult& result) {
     event_text_us += result.event_text_us;
+    postings_us += result.lexical_stats.postings_us;
+    read_back_us += result.lexical_stats.hydrate_us;
+    rank_us += result.lexical_stats.rank_us;
+    boost_us += result.lexical_stats.boost_us;
     documents_us += result.documents_us;
     meetings_us += result.meetings_us;
     imports_us += result.imports_us;
@@ -181,6 +187,10 @@ struct LaneTimes {
              static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     };
     state.counters["event_text_ms"] = mean_ms(event_text_us);
+    state.counters["postings_ms"] = mean_ms(postings_us);
+    state.counters["read_back_ms"] = mean_ms(read_back_us);
+    state.counters["rank_ms"] = mean_ms(rank_us);
+    state.counters["boost_ms"] = mean_ms(boost_us);
     state.counters["documents_ms"] = mean_ms(documents_us);
     state.counters["meetings_ms"] = mean_ms(meetings_us);
     state.counters["imports_ms"] = mean_ms(imports_us);
