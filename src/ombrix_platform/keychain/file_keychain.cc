@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "ombrix_platform/internal/private_folder.h"
 #include "ombrix_platform/internal/unique_fd.h"
 
 namespace ombrix_platform::keychain {
@@ -31,16 +32,8 @@ struct WipedText {
   ~WipedText() { explicit_bzero(text.data(), text.size()); }
 };
 
-// The folder exists as a directory of this user with mode 0700.
 Status prepare_folder(const std::filesystem::path& folder) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder.parent_path(), ignored);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return kIoError;
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return kIoError;
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return kIoError;
-  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return kIoError;
-  return kSuccess;
+  return internal::ensure_private_folder(folder) ? kSuccess : kIoError;
 }
 
 // Holds the keychain's lock file locked, shared or exclusive.
