@@ -1,5 +1,6 @@
 #include "ombrix_platform/keychain/secret_service_keychain.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -65,7 +66,6 @@ std::optional<std::string> read_line(int fd, std::chrono::milliseconds limit) {
   return std::nullopt;
 }
 
-
 // A Secret Service of the test's own: a private session bus with a GNOME
 // Keyring daemon on it, whose login keyring is created and unlocked, all in a
 // temporary home. The process environment points at them while it lives.
@@ -88,8 +88,6 @@ class PrivateSecretService {
   pid_t keyring_ = -1;
   std::map<std::string, std::optional<std::string>> saved_env_;
 };
-
-
 
 void PrivateSecretService::set_env(const std::string& name, const std::string& value) {
   if (!saved_env_.contains(name)) {
@@ -156,14 +154,22 @@ std::optional<std::string> PrivateSecretService::start() {
 }
 
 PrivateSecretService::~PrivateSecretService() {
+  // libsecret keeps its connection to the service for the process; later
+  // tests in this process must not find one to a bus that is gone.
+  if (void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+    if (auto disconnect = reinterpret_cast<void (*)()>(::dlsym(library, "secret_service_disconnect"))) disconnect();
+    ::dlclose(library);
+  }
   // GLib's shared session-bus connection raises SIGTERM in this process when
-  // its bus goes away; the test is over by then, so that signal is ignored.
+  // its bus goes away: the test is over by then, so that signal is ignored,
+  // and given the time to come before anything else runs.
   ::signal(SIGTERM, SIG_IGN);
   for (pid_t child : {keyring_, bus_}) {
     if (child <= 0) continue;
     ::kill(child, SIGTERM);
     (void)process::wait_for(child);
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (const auto& [name, value] : saved_env_) {
     if (value) {
       ::setenv(name.c_str(), value->c_str(), 1);
@@ -172,7 +178,6 @@ PrivateSecretService::~PrivateSecretService() {
     }
   }
 }
-
 
 TEST(SecretServiceKeychain, KeepsItemsInTheSessionKeyringByServiceAndAccount) {
   PrivateSecretService service;
