@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -22,8 +23,26 @@ std::filesystem::path running_executable() {
   return error ? std::filesystem::path() : path;
 }
 
+namespace {
+
+// Our environment with `settings` in place of the variables they name.
+std::vector<std::string> environment_with(const std::vector<EnvSetting>& settings) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const EnvSetting& setting : settings) replaced = replaced || setting.name == name;
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const EnvSetting& setting : settings) entries.push_back(setting.name + "=" + setting.value);
+  return entries;
+}
+
+}  // namespace
+
 std::expected<pid_t, std::string> spawn(const std::string& program, const std::vector<std::string>& arguments,
-                                        Streams streams) {
+                                        Streams streams, const std::vector<EnvSetting>& settings) {
   internal::UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
   if (!null.valid()) return std::unexpected(std::string("cannot open /dev/null: ") + ::strerror(errno));
 
@@ -40,8 +59,13 @@ std::expected<pid_t, std::string> spawn(const std::string& program, const std::v
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  std::vector<std::string> environment = environment_with(settings);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
   pid_t child = -1;
-  const int error = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int error = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return std::unexpected(program + ": " + ::strerror(error));
   return child;

@@ -19,13 +19,19 @@ struct Streams {
   int err = -1;
 };
 
+// An environment variable the child gets in place of ours.
+struct EnvSetting {
+  std::string name;
+  std::string value;
+};
+
 // Starts `program` (looked up in PATH when it has no slash) with `arguments`
 // as its argument vector after the program name: no shell ever reads them.
-// The child gets `streams` and this process's environment (our own
-// descriptors are opened close-on-exec and stay here). The child's id, or a
-// text saying why it could not start.
+// The child gets `streams` and this process's environment with `settings`
+// applied (our own descriptors are opened close-on-exec and stay here). The
+// child's id, or a text saying why it could not start.
 std::expected<pid_t, std::string> spawn(const std::string& program, const std::vector<std::string>& arguments,
-                                        Streams streams = {});
+                                        Streams streams = {}, const std::vector<EnvSetting>& settings = {});
 
 // Waits for the child and answers its exit status (128 + the signal number
 // when a signal ended it), or a text when it cannot be waited for.

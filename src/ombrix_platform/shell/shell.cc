@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "ombrix_platform/internal/unique_fd.h"
+#include "ombrix_platform/process.h"
 
 namespace ombrix_platform::shell {
 
@@ -208,6 +209,13 @@ RunOutcome Shell::run(const SetupHook& setup, const RunEventHandler& on_event) {
   }
   state_->close();
   return outcome.value_or(RunOutcome{1, false});
+}
+
+std::expected<pid_t, std::string> relaunch(const std::string& program, const std::vector<std::string>& arguments) {
+  auto child = process::spawn(program, arguments, process::Streams{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO},
+                              {{"OMBRIX_RESTART_PARENT_PID", std::to_string(::getpid())}});
+  if (child) process::reap_when_done(*child);
+  return child;
 }
 
 }  // namespace ombrix_platform::shell

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <expected>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ombrix_platform/app_paths.h"
 #include "ombrix_platform/shell/app_handle.h"
@@ -41,5 +46,11 @@ class Shell {
  private:
   std::shared_ptr<ShellState> state_;
 };
+
+// Starts `program` (the running executable, for a restart) anew with
+// `arguments`, with our standard streams, and tells it this process's id in
+// OMBRIX_RESTART_PARENT_PID, so it waits for this one to exit before it
+// takes the single-instance lock. The new process's id.
+std::expected<pid_t, std::string> relaunch(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace ombrix_platform::shell

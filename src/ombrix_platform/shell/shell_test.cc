@@ -4,11 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ombrix_base/testing/temp_dir.h"
 #include "ombrix_platform/testing/fixed_path_resolver.h"
 
 namespace ombrix_platform::shell {
@@ -155,6 +160,26 @@ TEST_F(ShellTest, KeepsOneManagedValuePerType) {
   EXPECT_TRUE(app.manage(std::make_shared<int>(4)));
   EXPECT_EQ(*app.state<std::string>(), "first");
   EXPECT_EQ(*AppHandle(app).state<int>(), 4);
+}
+
+TEST(Relaunch, StartsTheProgramAnewTellingItWhichProcessToWaitFor) {
+  ombrix_base::testing::TempDir dir;
+  const std::filesystem::path program = dir / "program";
+  const std::filesystem::path seen = dir / "seen";
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$OMBRIX_RESTART_PARENT_PID\" \"$HOME\" \"$*\" > '"
+                         << (dir / "seen.part").string() << "'\nmv '" << (dir / "seen.part").string() << "' '"
+                         << seen.string() << "'\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+
+  ASSERT_TRUE(relaunch(program.string(), {"--flag", "two words"}).has_value());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::exists(seen) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream in(seen);
+  const std::string line{std::istreambuf_iterator<char>(in), {}};
+  const char* home = std::getenv("HOME");
+  EXPECT_EQ(line, std::to_string(::getpid()) + "|" + (home != nullptr ? home : "") + "|--flag two words\n");
 }
 
 }  // namespace
