@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ombrix_base/testing/temp_dir.h"
+#include "ombrix_platform/keychain/test_contract.h"
 
 namespace ombrix_platform::keychain {
 namespace {
@@ -44,31 +45,13 @@ TEST_F(FileKeychainTest, KeepsItemsPerServiceAndAccountInAPrivateFileOfAPrivateF
   EXPECT_EQ(keychain_.read("svc", "key", Prompt::kAllowed).error(), kItemNotFound);
   EXPECT_FALSE(std::filesystem::exists(folder())) << "a read creates nothing";
 
-  const std::string binary("\x00\xff\n\"x", 5);
-  EXPECT_EQ(keychain_.add("svc", "key", Secret(binary)), kSuccess);
-  EXPECT_EQ(keychain_.add("svc", "empty", Secret("")), kSuccess);
-  EXPECT_EQ(keychain_.add("other", "key", Secret("other value")), kSuccess);
-  EXPECT_EQ(keychain_.add("svc", "key", Secret("again")), kDuplicateItem);
-
-  EXPECT_EQ(mode_of(folder()), 0700u);
-  EXPECT_EQ(mode_of(file()), 0600u);
-  EXPECT_EQ(mode_of(folder() / "secrets.lock"), 0600u);
-  EXPECT_FALSE(std::filesystem::exists(folder() / "secrets.json.tmp"));
-
-  // Another instance on the same folder, as another program would read it.
   FileKeychain other(folder());
-  EXPECT_EQ(other.read("svc", "key", Prompt::kForbidden)->view(), binary);
-  EXPECT_EQ(other.read("svc", "empty", Prompt::kForbidden)->view(), "");
-  EXPECT_EQ(other.read("other", "key", Prompt::kForbidden)->view(), "other value");
-
-  EXPECT_EQ(keychain_.update("svc", "key", Secret("new")), kSuccess);
-  EXPECT_EQ(keychain_.update("svc", "missing", Secret("new")), kItemNotFound);
-  EXPECT_EQ(other.read("svc", "key", Prompt::kAllowed)->view(), "new");
-
-  EXPECT_EQ(keychain_.remove("svc", "key"), kSuccess);
-  EXPECT_EQ(keychain_.remove("svc", "key"), kItemNotFound);
-  EXPECT_EQ(other.read("svc", "key", Prompt::kAllowed).error(), kItemNotFound);
-  EXPECT_EQ(other.read("other", "key", Prompt::kAllowed)->view(), "other value");
+  expect_keychain_contract(keychain_, other, [&] {
+    EXPECT_EQ(mode_of(folder()), 0700u);
+    EXPECT_EQ(mode_of(file()), 0600u);
+    EXPECT_EQ(mode_of(folder() / "secrets.lock"), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(folder() / "secrets.json.tmp"));
+  });
 }
 
 TEST_F(FileKeychainTest, ADamagedFileIsAnErrorForEveryOperationAndIsNeverOverwritten) {

@@ -16,6 +16,7 @@
 
 #include "ombrix_base/testing/temp_dir.h"
 #include "ombrix_platform/internal/unique_fd.h"
+#include "ombrix_platform/keychain/test_contract.h"
 #include "ombrix_platform/process.h"
 
 namespace ombrix_platform::keychain {
@@ -184,29 +185,9 @@ TEST(SecretServiceKeychain, KeepsItemsInTheSessionKeyringByServiceAndAccount) {
   if (auto reason = service.start()) GTEST_SKIP() << "no Secret Service could be started: " << *reason;
   auto keychain = SecretServiceKeychain::connect();
   ASSERT_TRUE(keychain.has_value()) << keychain.error();
-  Keychain& items = **keychain;
-
-  EXPECT_EQ(items.read("svc", "key", Prompt::kForbidden).error(), kItemNotFound);
-  const std::string binary("\x00\xff\n\"x", 5);
-  EXPECT_EQ(items.add("svc", "key", Secret(binary)), kSuccess);
-  EXPECT_EQ(items.add("svc", "empty", Secret("")), kSuccess);
-  EXPECT_EQ(items.add("other", "key", Secret("other value")), kSuccess);
-  EXPECT_EQ(items.add("svc", "key", Secret("again")), kDuplicateItem);
-
   auto second = SecretServiceKeychain::connect();
   ASSERT_TRUE(second.has_value()) << second.error();
-  EXPECT_EQ((*second)->read("svc", "key", Prompt::kForbidden)->view(), binary);
-  EXPECT_EQ((*second)->read("svc", "empty", Prompt::kAllowed)->view(), "");
-  EXPECT_EQ((*second)->read("other", "key", Prompt::kAllowed)->view(), "other value");
-
-  EXPECT_EQ(items.update("svc", "key", Secret("new")), kSuccess);
-  EXPECT_EQ(items.update("svc", "missing", Secret("new")), kItemNotFound);
-  EXPECT_EQ(items.read("svc", "key", Prompt::kAllowed)->view(), "new");
-
-  EXPECT_EQ(items.remove("svc", "key"), kSuccess);
-  EXPECT_EQ(items.remove("svc", "key"), kItemNotFound);
-  EXPECT_EQ(items.read("svc", "key", Prompt::kAllowed).error(), kItemNotFound);
-  EXPECT_EQ(items.read("other", "key", Prompt::kAllowed)->view(), "other value");
+  expect_keychain_contract(**keychain, **second, [] {});
   // The keyring keeps its items in its own files, never in ours.
   EXPECT_TRUE(std::filesystem::exists(service.home() / "data" / "keyrings"));
 }
