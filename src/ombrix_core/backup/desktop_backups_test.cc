@@ -1,0 +1,141 @@
+#include "ombrix_core/backup/desktop_backups.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ombrix_core/backup_retention.h"
+#include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/temp_dir.h"
+
+namespace ombrix_core::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using memory_startup::DatabaseStartupFailure;
+using memory_startup::LiveStore;
+
+constexpr int64_t kNow = 1'800'000'000'000;
+
+// A live memory in a data folder and the desktop's backups over it, its key
+// looked up as the start-up would find it.
+class DesktopBackupsTest : public ::testing::Test {
+ protected:
+  DesktopBackupsTest() {
+    auto made = live_.execute_batch("CREATE TABLE notes (body TEXT) STRICT; INSERT INTO notes VALUES ('one');");
+    if (!made) throw std::runtime_error(made.error().to_string());
+  }
+
+  ombrix_memory::testing::TempDir dir_;
+  ombrix_memory::sqlite::Connection live_ = ombrix_memory::testing::open_encrypted(dir_ / "memory.db");
+  std::optional<DatabaseStartupFailure> key_failure_;
+  DesktopBackups backups_{[this](LiveStore) -> std::expected<ombrix_memory::DbKey, DatabaseStartupFailure> {
+    if (key_failure_) return std::unexpected(*key_failure_);
+    return ombrix_memory::testing::test_key();
+  }};
+};
+
+TEST_F(DesktopBackupsTest, EveryOperationNeedsTheRuntimeFirst) {
+  EXPECT_EQ(backups_.runtime().error(), "backup_not_configured");
+  EXPECT_EQ(backups_.folder().error(), "backup_not_configured");
+  EXPECT_EQ(backups_.retention_get().error(), "backup_not_configured");
+  EXPECT_EQ(backups_.retention_set(7, kNow).error(), "backup_not_configured");
+  EXPECT_EQ(backups_.prune_expired(kNow).error(), "backup_not_configured");
+}
+
+TEST_F(DesktopBackupsTest, InstallsOverAPrivateCanonicalFolderWithTheStoredRetention) {
+  fs::create_directory(dir_ / "backups");
+  fs::permissions(dir_ / "backups", fs::perms::all);
+  ASSERT_TRUE(backup_retention::save(dir_ / "backup.json", 3));
+  const fs::path link = dir_ / "link";
+  fs::create_directory_symlink(dir_.path(), link);
+
+  backups_.install_runtime(link, link / "memory.db");
+  auto runtime = backups_.runtime();
+  ASSERT_TRUE(runtime) << runtime.error();
+  EXPECT_EQ(runtime->coordinator.dir(), fs::canonical(dir_ / "backups"));
+  EXPECT_EQ(runtime->settings_path, fs::canonical(dir_.path()) / "backup.json");
+  EXPECT_EQ(runtime->coordinator.retention_ms(), 3 * backup_retention::kDayMs);
+  struct stat info {};
+  ASSERT_EQ(stat((dir_ / "backups").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(backups_.health().view(), HealthView{});
+}
+
+TEST_F(DesktopBackupsTest, ABackupsPathThatIsAFileLeavesNoRuntimeAndRecordsWhy) {
+  std::ofstream(dir_ / "backups") << "not a folder";
+  backups_.install_runtime(dir_.path(), dir_ / "memory.db");
+  EXPECT_EQ(backups_.runtime().error(), "backup_not_configured");
+  const HealthView view = backups_.health().view();
+  EXPECT_EQ(view.status, BackupStatus::Failed);
+  EXPECT_EQ(view.failure, "backup_directory");
+  EXPECT_EQ(view.last_failure_ms, 0);
+}
+
+TEST_F(DesktopBackupsTest, RetentionChangesAreCheckedSavedAndSweptAtOnce) {
+  backups_.install_runtime(dir_.path(), dir_ / "memory.db");
+  auto initial = backups_.retention_get();
+  ASSERT_TRUE(initial) << initial.error();
+  EXPECT_EQ((*initial)["retention_days"], 7);
+  EXPECT_EQ((*initial)["snapshots"]["count"], 0);
+
+  for (uint64_t refused : {0, 31}) {
+    EXPECT_EQ(backups_.retention_set(refused, kNow).error(), "expected backup retention days between 1 and 30");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "backup.json"));
+
+  auto set = backups_.retention_set(12, kNow);
+  ASSERT_TRUE(set) << set.error();
+  EXPECT_EQ((*set)["retention_days"], 12);
+  EXPECT_EQ(backup_retention::load(dir_ / "backup.json"), 12u);
+  EXPECT_EQ(backups_.runtime()->coordinator.retention_ms(), 12 * backup_retention::kDayMs);
+
+  // The change is saved even when the sweep cannot run.
+  key_failure_ = DatabaseStartupFailure::RecoveryRequired;
+  ASSERT_TRUE(backups_.retention_set(20, kNow));
+  EXPECT_EQ(backup_retention::load(dir_ / "backup.json"), 20u);
+}
+
+TEST_F(DesktopBackupsTest, ASweepNeedsTheStoreAndItsKey) {
+  backups_.install_runtime(dir_.path(), dir_ / "memory.db");
+  auto swept = backups_.prune_expired(kNow);
+  ASSERT_TRUE(swept) << swept.error();
+  EXPECT_EQ(swept->remaining, 0u);
+
+  key_failure_ = DatabaseStartupFailure::KeyUnavailable;
+  EXPECT_EQ(backups_.prune_expired(kNow).error(), "key_unavailable");
+  key_failure_.reset();
+  fs::rename(dir_ / "memory.db", dir_ / "moved.db");
+  std::ofstream(dir_ / "memory.db-wal") << "";
+  EXPECT_EQ(backups_.prune_expired(kNow).error(), "recovery_required");
+}
+
+TEST(BackupNonceTest, IsTwentyFourLowerHexDigitsAndFresh) {
+  auto first = nonce();
+  auto second = nonce();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->size(), 24u);
+  EXPECT_EQ(first->find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(*first, *second);
+}
+
+TEST(BackupLocalDayTest, CountsTheDayAtTheLocalOffset) {
+  struct Case {
+    int64_t now_ms;
+    int32_t offset;
+    uint32_t day;
+  };
+  for (const Case& c : {Case{0, 0, 19700101}, Case{1'800'000'000'000, 0, 20270115},
+                        Case{1'800'000'000'000 - 1'000 * 8 * 3600, -9 * 3600, 20270114},
+                        Case{1'799'971'200'000, 0, 20270115}, Case{1'799'971'199'999, 0, 20270114},
+                        Case{1'799'971'199'999, 1, 20270115}, Case{-1, 0, 19691231}}) {
+    EXPECT_EQ(local_day(c.now_ms, c.offset), c.day) << c.now_ms << " " << c.offset;
+  }
+}
+
+}  // namespace
+}  // namespace ombrix_core::backup
