@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "ombrix_core/backup/health.h"
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_core/memory_startup/failure.h"
 
@@ -45,6 +46,7 @@ std::expected<daemon::db::Db, std::string> memory(const std::optional<daemon::db
 // What the health command reads besides the record and the backup health,
 // each asked at the moment the command needs it.
 struct Sources {
+  const backup::BackupHealth* backup_health = nullptr;            // the desktop's backup health
   std::function<std::optional<daemon::db::Db>()> registered_db;  // the application's handle, once registered
   std::function<bool()> accessibility_trusted;                   // the platform's trust check
   std::function<bool()> onboarding_complete;                     // the onboarding owner's completion check
