@@ -1,10 +1,23 @@
 #include "ombrix_core/startup_health.h"
 
+#include <array>
 #include <mutex>
+#include <utility>
 #include <nlohmann/json.hpp>
+
+#include "ombrix_base/sync_point.h"
 
 namespace ombrix_core::startup_health {
 namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kStagePoints{{
+    {kUnlocking, "startup_health.stage:unlocking"},
+    {kChecking, "startup_health.stage:checking"},
+    {kEncrypting, "startup_health.stage:encrypting"},
+    {kBackingUp, "startup_health.stage:backing_up"},
+    {kUpdating, "startup_health.stage:updating"},
+    {kOpening, "startup_health.stage:opening"},
+}};
 
 std::mutex record_mutex;
 Record the_record;
@@ -18,8 +31,14 @@ nlohmann::ordered_json or_null(const std::optional<T>& value) {
 }  // namespace
 
 void set_memory_stage(std::string_view stage) {
-  std::lock_guard lock(record_mutex);
-  the_record.stage = stage;
+  {
+    std::lock_guard lock(record_mutex);
+    the_record.stage = stage;
+  }
+  // Each stage passes a point of its own, so a test can follow the sequence.
+  for (const auto& [text, point] : kStagePoints) {
+    if (stage == text) OMBRIX_SYNC_POINT(point);
+  }
 }
 
 void set_memory_db_error(memory_startup::DatabaseStartupFailure failure) {
