@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string>
 
+#include "ombrix_core/stoppable_sleep.h"
 #include "ombrix_memory/backup/coordinator.h"
 
 namespace ombrix_core::backup {
@@ -20,9 +21,6 @@ inline constexpr std::chrono::seconds kSweepInterval{1800};
 // not verify backs off (doubling, up to a day); any other outcome returns to the interval.
 std::chrono::seconds next_sweep_delay(std::chrono::seconds delay,
                                       const std::expected<ombrix_memory::backup::PruneReport, std::string>& outcome);
-
-// Waits `delay` unless `stop` is requested first; false when stopped.
-using StoppableSleep = std::function<bool(std::chrono::seconds delay, std::stop_token stop)>;
 
 // The retention thread's body: a sweep at once, then one after every delay,
 // until `stop` is requested.
