@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,7 @@
 #include "ombrix_core/log.h"
 #include "ombrix_memory/backup/filesystem.h"
 #include "ombrix_memory/backup/sleeper.h"
+#include "ombrix_memory/embedded/migrations.h"
 #include "ombrix_memory/hex.h"
 #include "ombrix_memory/search/filtering/civil_date.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ombrix_memory::backup::BackupCoordinator;
+
+constexpr uint32_t kSchemaVersion = ombrix_memory::embedded::migrations::kLatestVersion;
 
 // The retention a runtime starts with, before the stored setting is read.
 constexpr int64_t kInitialRetentionMs = 7 * backup_retention::kDayMs;
@@ -49,7 +53,8 @@ uint32_t local_day(int64_t now_ms, int32_t offset_seconds) {
   return static_cast<uint32_t>(year * 10'000 + date.month * 100 + date.day);
 }
 
-DesktopBackups::DesktopBackups(KeyLookup key_lookup) : key_lookup_(std::move(key_lookup)) {}
+DesktopBackups::DesktopBackups(KeyLookup key_lookup, VerifiedBackup verified_backup)
+    : key_lookup_(std::move(key_lookup)), verified_backup_(std::move(verified_backup)) {}
 
 void DesktopBackups::install_runtime(const fs::path& data_dir, const fs::path& live_path) {
   auto filesystem = std::make_shared<ombrix_memory::backup::RealFilesystem>();
@@ -81,6 +86,44 @@ std::expected<ombrix_memory::DbKey, std::string> DesktopBackups::live_key(const 
   auto key = key_lookup_(*store);
   if (!key) return std::unexpected(std::string(memory_startup::failure_text(key.error())));
   return std::move(*key);
+}
+
+std::expected<void, std::string> DesktopBackups::ensure_daily_snapshot(const daemon::db::Db& db, int64_t now_ms,
+                                                                      int32_t offset_seconds) {
+  const uint32_t today = local_day(now_ms, offset_seconds);
+  if (health_.daily_snapshot_done(today, kSchemaVersion)) return {};
+  const auto fail = [&](std::string code) -> std::expected<void, std::string> {
+    health_.record_failure(code, now_ms);
+    return std::unexpected(std::move(code));
+  };
+  auto runtime = this->runtime();
+  if (!runtime) return fail(runtime.error());
+  if (!verified_backup_) return fail(std::string(kNotConfigured));
+  auto key = live_key(*runtime);
+  if (!key) return fail(key.error());
+  auto token = nonce();
+  if (!token) return fail(token.error());
+
+  const BackupCoordinator& coordinator = runtime->coordinator;
+  if (auto verified = coordinator.list_verified_snapshots(*key)) {
+    for (const auto& record : *verified) {
+      if (local_day(record.timestamp_ms, offset_seconds) != today || record.schema_version != kSchemaVersion) continue;
+      const ombrix_memory::backup::PublishedSnapshot adopted{
+          .record = record,
+          .generations = verified->size(),
+          .rotation_pending = coordinator.rotation_pending(*verified, now_ms)};
+      health_.record_success(adopted, record.timestamp_ms, today, 0);
+      return {};
+    }
+  }
+
+  const auto& monotonic = *ombrix_base::MonotonicClock::steady();
+  const auto started = monotonic.now();
+  auto published = verified_backup_(db, *key, coordinator, now_ms, *token);
+  if (!published) return fail(published.error());
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(monotonic.now() - started);
+  health_.record_success(*published, now_ms, today, static_cast<uint64_t>(elapsed.count()));
+  return {};
 }
 
 std::expected<ombrix_memory::backup::PruneReport, std::string> DesktopBackups::prune_expired(int64_t now_ms) {

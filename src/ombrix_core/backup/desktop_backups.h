@@ -39,6 +39,13 @@ struct Runtime {
 using KeyLookup = std::function<std::expected<ombrix_memory::DbKey, memory_startup::DatabaseStartupFailure>(
     memory_startup::LiveStore)>;
 
+// The database facade's verified backup through the handle (key, coordinator,
+// now, nonce): the published snapshot, or its failure code ("source_lock",
+// "directory", "permission", "copy", "deadline", "verification", "publish").
+using VerifiedBackup = std::function<std::expected<ombrix_memory::backup::PublishedSnapshot, std::string>(
+    const daemon::db::Db& db, const ombrix_memory::DbKey& key,
+    const ombrix_memory::backup::BackupCoordinator& coordinator, int64_t now_ms, std::string_view nonce)>;
+
 // A fresh token naming a snapshot: 12 bytes of the system's entropy as 24
 // lower-case hex digits; "backup_nonce" when the entropy cannot be read.
 std::expected<std::string, std::string> nonce();
@@ -48,7 +55,9 @@ uint32_t local_day(int64_t now_ms, int32_t offset_seconds);
 
 class DesktopBackups {
  public:
-  explicit DesktopBackups(KeyLookup key_lookup);
+  // Without `verified_backup` no daily snapshot can be taken: asking for one
+  // fails as "backup_not_configured".
+  explicit DesktopBackups(KeyLookup key_lookup, VerifiedBackup verified_backup = {});
 
   BackupHealth& health() { return health_; }
   const BackupHealth& health() const { return health_; }
@@ -79,6 +88,7 @@ class DesktopBackups {
   std::expected<ombrix_memory::DbKey, std::string> live_key(const Runtime& runtime) const;
 
   KeyLookup key_lookup_;
+  VerifiedBackup verified_backup_;
   BackupHealth health_;
   mutable std::mutex runtime_mutex_;
   std::optional<Runtime> runtime_;

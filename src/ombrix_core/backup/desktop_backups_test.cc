@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ombrix_core/backup_retention.h"
+#include "ombrix_core/daemon/db.h"
+#include "ombrix_memory/migrations.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -112,6 +114,95 @@ TEST_F(DesktopBackupsTest, ASweepNeedsTheStoreAndItsKey) {
   fs::rename(dir_ / "memory.db", dir_ / "moved.db");
   std::ofstream(dir_ / "memory.db-wal") << "";
   EXPECT_EQ(backups_.prune_expired(kNow).error(), "recovery_required");
+}
+
+// The daily snapshot over a memory at the current schema, taken through a
+// stand-in for the facade's verified backup that copies from a connection of its own.
+class DailySnapshotTest : public DesktopBackupsTest {
+ protected:
+  static constexpr int64_t kDayMs = 86'400'000;
+
+  DailySnapshotTest() {
+    auto migrated = ombrix_memory::migrate_and_check(live_);
+    if (!migrated) throw std::runtime_error(migrated.error().to_string());
+    backups_.install_runtime(dir_.path(), dir_ / "memory.db");
+  }
+
+  DesktopBackups with_verified_backup(std::optional<std::string> failure = std::nullopt) {
+    return DesktopBackups(
+        [](LiveStore) { return std::expected<ombrix_memory::DbKey, DatabaseStartupFailure>(test_key()); },
+        [this, failure](const daemon::db::Db&, const ombrix_memory::DbKey& key,
+                        const ombrix_memory::backup::BackupCoordinator& coordinator, int64_t now,
+                        std::string_view nonce) -> std::expected<ombrix_memory::backup::PublishedSnapshot, std::string> {
+          ++copies_;
+          if (failure) return std::unexpected(*failure);
+          auto source = ombrix_memory::testing::open_encrypted(dir_ / "memory.db", key);
+          auto prepared = coordinator.prepare_snapshot(key, now, nonce);
+          auto pending = coordinator.copy_prepared_to_closed(source, std::move(*prepared));
+          auto published = coordinator.publish(key, std::move(*pending), true);
+          if (!published) return std::unexpected(std::string(ombrix_memory::backup::to_string(published.error())));
+          return *published;
+        });
+  }
+
+  static ombrix_memory::DbKey test_key() { return ombrix_memory::testing::test_key(); }
+
+  daemon::db::Db db_ = daemon::db::Db::create(ombrix_memory::testing::open_encrypted(dir_ / "memory.db"),
+                                              [] { return kNow; });
+  int copies_ = 0;
+};
+
+TEST_F(DailySnapshotTest, OneSnapshotADayAtTheCurrentSchema) {
+  DesktopBackups daily = with_verified_backup();
+  daily.install_runtime(dir_.path(), dir_ / "memory.db");
+  ASSERT_TRUE(daily.ensure_daily_snapshot(db_, kNow, 0));
+  EXPECT_EQ(copies_, 1);
+  HealthView view = daily.health().view();
+  EXPECT_EQ(view.status, BackupStatus::Healthy);
+  EXPECT_EQ(view.last_success_ms, kNow);
+  EXPECT_EQ(view.generations, 1u);
+
+  // The same local day: nothing to do; after midnight at the local offset it looks again.
+  ASSERT_TRUE(daily.ensure_daily_snapshot(db_, kNow + 3'600'000, 0));
+  EXPECT_EQ(copies_, 1);
+  ASSERT_TRUE(daily.ensure_daily_snapshot(db_, kNow + 3'600'000, 15 * 3600 + 1800));
+  EXPECT_EQ(copies_, 2);
+}
+
+TEST_F(DailySnapshotTest, TodaysVerifiedSnapshotFromAnotherRunIsAdoptedWithoutACopy) {
+  DesktopBackups earlier = with_verified_backup();
+  earlier.install_runtime(dir_.path(), dir_ / "memory.db");
+  ASSERT_TRUE(earlier.ensure_daily_snapshot(db_, kNow - 60'000, 0));
+  ASSERT_EQ(copies_, 1);
+
+  DesktopBackups later = with_verified_backup();
+  later.install_runtime(dir_.path(), dir_ / "memory.db");
+  ASSERT_TRUE(later.ensure_daily_snapshot(db_, kNow, 0));
+  EXPECT_EQ(copies_, 1);
+  const HealthView view = later.health().view();
+  EXPECT_EQ(view.status, BackupStatus::Healthy);
+  EXPECT_EQ(view.last_success_ms, kNow - 60'000);
+  EXPECT_EQ(view.duration_ms, 0u);
+
+  // Yesterday's snapshot does not count for today.
+  DesktopBackups tomorrow = with_verified_backup();
+  tomorrow.install_runtime(dir_.path(), dir_ / "memory.db");
+  ASSERT_TRUE(tomorrow.ensure_daily_snapshot(db_, kNow + kDayMs, 0));
+  EXPECT_EQ(copies_, 2);
+}
+
+TEST_F(DailySnapshotTest, EveryFailureIsRecordedBeforeItIsReturned) {
+  EXPECT_EQ(with_verified_backup().ensure_daily_snapshot(db_, kNow, 0).error(), "backup_not_configured");
+  EXPECT_EQ(backups_.ensure_daily_snapshot(db_, kNow, 0).error(), "backup_not_configured");
+  EXPECT_EQ(backups_.health().view().failure, "backup_not_configured");
+
+  DesktopBackups failing = with_verified_backup("deadline");
+  failing.install_runtime(dir_.path(), dir_ / "memory.db");
+  EXPECT_EQ(failing.ensure_daily_snapshot(db_, kNow, 0).error(), "deadline");
+  const HealthView view = failing.health().view();
+  EXPECT_EQ(view.status, BackupStatus::Failed);
+  EXPECT_EQ(view.failure, "deadline");
+  EXPECT_EQ(view.last_failure_ms, kNow);
 }
 
 TEST(BackupNonceTest, IsTwentyFourLowerHexDigitsAndFresh) {
