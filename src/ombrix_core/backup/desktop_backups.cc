@@ -161,10 +161,11 @@ std::expected<nlohmann::json, std::string> DesktopBackups::retention_set(uint64_
   return retention_status(runtime->coordinator.dir(), in_range);
 }
 
-std::expected<fs::path, std::string> DesktopBackups::folder() const {
+std::expected<void, std::string> DesktopBackups::open_folder(const std::function<bool(const fs::path&)>& open) const {
   auto runtime = this->runtime();
   if (!runtime) return std::unexpected(runtime.error());
-  return runtime->coordinator.dir();
+  if (!open(runtime->coordinator.dir())) return std::unexpected(std::string("open_folder"));
+  return {};
 }
 
 nlohmann::json retention_status(const fs::path& folder, uint32_t days) {

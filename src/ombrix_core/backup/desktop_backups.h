@@ -81,8 +81,9 @@ class DesktopBackups {
   // The commands of the backups settings.
   std::expected<nlohmann::json, std::string> retention_get();
   std::expected<nlohmann::json, std::string> retention_set(uint64_t days, int64_t now_ms);
-  // The backups folder to show the user.
-  std::expected<std::filesystem::path, std::string> folder() const;
+  // Shows the backups folder through `open` (the platform's opener, which
+  // starts it without waiting); "open_folder" when it cannot be started.
+  std::expected<void, std::string> open_folder(const std::function<bool(const std::filesystem::path&)>& open) const;
 
  private:
   std::expected<ombrix_memory::DbKey, std::string> live_key(const Runtime& runtime) const;

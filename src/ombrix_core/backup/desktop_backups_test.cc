@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "ombrix_core/backup_retention.h"
 #include "ombrix_core/daemon/db.h"
@@ -43,7 +44,7 @@ class DesktopBackupsTest : public ::testing::Test {
 
 TEST_F(DesktopBackupsTest, EveryOperationNeedsTheRuntimeFirst) {
   EXPECT_EQ(backups_.runtime().error(), "backup_not_configured");
-  EXPECT_EQ(backups_.folder().error(), "backup_not_configured");
+  EXPECT_EQ(backups_.open_folder([](const fs::path&) { return true; }).error(), "backup_not_configured");
   EXPECT_EQ(backups_.retention_get().error(), "backup_not_configured");
   EXPECT_EQ(backups_.retention_set(7, kNow).error(), "backup_not_configured");
   EXPECT_EQ(backups_.prune_expired(kNow).error(), "backup_not_configured");
@@ -66,6 +67,15 @@ TEST_F(DesktopBackupsTest, InstallsOverAPrivateCanonicalFolderWithTheStoredReten
   ASSERT_EQ(stat((dir_ / "backups").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(backups_.health().view(), HealthView{});
+
+  std::vector<fs::path> opened;
+  const auto opener = [&](const fs::path& folder) {
+    opened.push_back(folder);
+    return opened.size() == 1;
+  };
+  EXPECT_TRUE(backups_.open_folder(opener));
+  EXPECT_EQ(backups_.open_folder(opener).error(), "open_folder");
+  EXPECT_EQ(opened, (std::vector<fs::path>(2, fs::canonical(dir_ / "backups"))));
 }
 
 TEST_F(DesktopBackupsTest, ABackupsPathThatIsAFileLeavesNoRuntimeAndRecordsWhy) {
