@@ -9,6 +9,7 @@
 
 #include "ombrix_base/monotonic_clock.h"
 #include "ombrix_core/backup_retention.h"
+#include "ombrix_core/daemon/db/backup.h"
 #include "ombrix_core/log.h"
 #include "ombrix_memory/backup/filesystem.h"
 #include "ombrix_memory/backup/sleeper.h"
@@ -53,8 +54,7 @@ uint32_t local_day(int64_t now_ms, int32_t offset_seconds) {
   return static_cast<uint32_t>(year * 10'000 + date.month * 100 + date.day);
 }
 
-DesktopBackups::DesktopBackups(KeyLookup key_lookup, VerifiedBackup verified_backup)
-    : key_lookup_(std::move(key_lookup)), verified_backup_(std::move(verified_backup)) {}
+DesktopBackups::DesktopBackups(KeyLookup key_lookup) : key_lookup_(std::move(key_lookup)) {}
 
 void DesktopBackups::install_runtime(const fs::path& data_dir, const fs::path& live_path) {
   auto filesystem = std::make_shared<ombrix_memory::backup::RealFilesystem>();
@@ -98,7 +98,6 @@ std::expected<void, std::string> DesktopBackups::ensure_daily_snapshot(const dae
   };
   auto runtime = this->runtime();
   if (!runtime) return fail(runtime.error());
-  if (!verified_backup_) return fail(std::string(kNotConfigured));
   auto key = live_key(*runtime);
   if (!key) return fail(key.error());
   auto token = nonce();
@@ -119,8 +118,8 @@ std::expected<void, std::string> DesktopBackups::ensure_daily_snapshot(const dae
 
   const auto& monotonic = *ombrix_base::MonotonicClock::steady();
   const auto started = monotonic.now();
-  auto published = verified_backup_(db, *key, coordinator, now_ms, *token);
-  if (!published) return fail(published.error());
+  auto published = daemon::db::backup::create_verified_backup(db, *key, coordinator, now_ms, *token);
+  if (!published) return fail(std::string(daemon::db::backup::to_string(published.error())));
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(monotonic.now() - started);
   health_.record_success(*published, now_ms, today, static_cast<uint64_t>(elapsed.count()));
   return {};

@@ -39,13 +39,6 @@ struct Runtime {
 using KeyLookup = std::function<std::expected<ombrix_memory::DbKey, memory_startup::DatabaseStartupFailure>(
     memory_startup::LiveStore)>;
 
-// The database facade's verified backup through the handle (key, coordinator,
-// now, nonce): the published snapshot, or its failure code ("source_lock",
-// "directory", "permission", "copy", "deadline", "verification", "publish").
-using VerifiedBackup = std::function<std::expected<ombrix_memory::backup::PublishedSnapshot, std::string>(
-    const daemon::db::Db& db, const ombrix_memory::DbKey& key,
-    const ombrix_memory::backup::BackupCoordinator& coordinator, int64_t now_ms, std::string_view nonce)>;
-
 // A fresh token naming a snapshot: 12 bytes of the system's entropy as 24
 // lower-case hex digits; "backup_nonce" when the entropy cannot be read.
 std::expected<std::string, std::string> nonce();
@@ -55,9 +48,7 @@ uint32_t local_day(int64_t now_ms, int32_t offset_seconds);
 
 class DesktopBackups {
  public:
-  // Without `verified_backup` no daily snapshot can be taken: asking for one
-  // fails as "backup_not_configured".
-  explicit DesktopBackups(KeyLookup key_lookup, VerifiedBackup verified_backup = {});
+  explicit DesktopBackups(KeyLookup key_lookup);
 
   BackupHealth& health() { return health_; }
   const BackupHealth& health() const { return health_; }
@@ -72,7 +63,7 @@ class DesktopBackups {
 
   // Makes sure one verified snapshot at the current schema exists for the
   // local day of `now_ms`: adopts one already there, or takes one through
-  // the handle. Every failure is recorded before it is returned.
+  // the handle's verified backup. Every failure is recorded before it is returned.
   std::expected<void, std::string> ensure_daily_snapshot(const daemon::db::Db& db, int64_t now_ms,
                                                          int32_t offset_seconds);
   // The retention sweep with the stored retention.
@@ -89,7 +80,6 @@ class DesktopBackups {
   std::expected<ombrix_memory::DbKey, std::string> live_key(const Runtime& runtime) const;
 
   KeyLookup key_lookup_;
-  VerifiedBackup verified_backup_;
   BackupHealth health_;
   mutable std::mutex runtime_mutex_;
   std::optional<Runtime> runtime_;

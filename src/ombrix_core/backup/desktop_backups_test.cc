@@ -1,11 +1,13 @@
 #include "ombrix_core/backup/desktop_backups.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,8 +128,7 @@ TEST_F(DesktopBackupsTest, ASweepNeedsTheStoreAndItsKey) {
   EXPECT_EQ(backups_.prune_expired(kNow).error(), "recovery_required");
 }
 
-// The daily snapshot over a memory at the current schema, taken through a
-// stand-in for the facade's verified backup that copies from a connection of its own.
+// The daily snapshot of a memory at the current schema through its handle.
 class DailySnapshotTest : public DesktopBackupsTest {
  protected:
   static constexpr int64_t kDayMs = 86'400'000;
@@ -135,38 +136,31 @@ class DailySnapshotTest : public DesktopBackupsTest {
   DailySnapshotTest() {
     auto migrated = ombrix_memory::migrate_and_check(live_);
     if (!migrated) throw std::runtime_error(migrated.error().to_string());
-    backups_.install_runtime(dir_.path(), dir_ / "memory.db");
   }
 
-  DesktopBackups with_verified_backup(std::optional<std::string> failure = std::nullopt) {
-    return DesktopBackups(
-        [](LiveStore) { return std::expected<ombrix_memory::DbKey, DatabaseStartupFailure>(test_key()); },
-        [this, failure](const daemon::db::Db&, const ombrix_memory::DbKey& key,
-                        const ombrix_memory::backup::BackupCoordinator& coordinator, int64_t now,
-                        std::string_view nonce) -> std::expected<ombrix_memory::backup::PublishedSnapshot, std::string> {
-          ++copies_;
-          if (failure) return std::unexpected(*failure);
-          auto source = ombrix_memory::testing::open_encrypted(dir_ / "memory.db", key);
-          auto prepared = coordinator.prepare_snapshot(key, now, nonce);
-          auto pending = coordinator.copy_prepared_to_closed(source, std::move(*prepared));
-          auto published = coordinator.publish(key, std::move(*pending), true);
-          if (!published) return std::unexpected(std::string(ombrix_memory::backup::to_string(published.error())));
-          return *published;
-        });
+  // Backups as another run of the program would have them, over the same folder.
+  std::unique_ptr<DesktopBackups> fresh_backups() {
+    auto backups = std::make_unique<DesktopBackups>(
+        [](LiveStore) { return std::expected<ombrix_memory::DbKey, DatabaseStartupFailure>(test_key()); });
+    backups->install_runtime(dir_.path(), dir_ / "memory.db");
+    return backups;
+  }
+
+  size_t snapshots() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_ / "backups"), fs::directory_iterator()));
   }
 
   static ombrix_memory::DbKey test_key() { return ombrix_memory::testing::test_key(); }
 
-  daemon::db::Db db_ = daemon::db::Db::create(ombrix_memory::testing::open_encrypted(dir_ / "memory.db"),
-                                              [] { return kNow; });
-  int copies_ = 0;
+  daemon::db::Db db_ =
+      daemon::db::Db::create(ombrix_memory::testing::open_encrypted(dir_ / "memory.db"), [] { return kNow; });
 };
 
 TEST_F(DailySnapshotTest, OneSnapshotADayAtTheCurrentSchema) {
-  DesktopBackups daily = with_verified_backup();
-  daily.install_runtime(dir_.path(), dir_ / "memory.db");
+  auto backups = fresh_backups();
+  DesktopBackups& daily = *backups;
   ASSERT_TRUE(daily.ensure_daily_snapshot(db_, kNow, 0));
-  EXPECT_EQ(copies_, 1);
+  EXPECT_EQ(snapshots(), 1u);
   HealthView view = daily.health().view();
   EXPECT_EQ(view.status, BackupStatus::Healthy);
   EXPECT_EQ(view.last_success_ms, kNow);
@@ -174,45 +168,50 @@ TEST_F(DailySnapshotTest, OneSnapshotADayAtTheCurrentSchema) {
 
   // The same local day: nothing to do; after midnight at the local offset it looks again.
   ASSERT_TRUE(daily.ensure_daily_snapshot(db_, kNow + 3'600'000, 0));
-  EXPECT_EQ(copies_, 1);
+  EXPECT_EQ(daily.health().view().last_success_ms, kNow);
   ASSERT_TRUE(daily.ensure_daily_snapshot(db_, kNow + 3'600'000, 15 * 3600 + 1800));
-  EXPECT_EQ(copies_, 2);
+  EXPECT_EQ(daily.health().view().last_success_ms, kNow + 3'600'000);
 }
 
 TEST_F(DailySnapshotTest, TodaysVerifiedSnapshotFromAnotherRunIsAdoptedWithoutACopy) {
-  DesktopBackups earlier = with_verified_backup();
-  earlier.install_runtime(dir_.path(), dir_ / "memory.db");
-  ASSERT_TRUE(earlier.ensure_daily_snapshot(db_, kNow - 60'000, 0));
-  ASSERT_EQ(copies_, 1);
+  ASSERT_TRUE(fresh_backups()->ensure_daily_snapshot(db_, kNow - 60'000, 0));
+  ASSERT_EQ(snapshots(), 1u);
 
-  DesktopBackups later = with_verified_backup();
-  later.install_runtime(dir_.path(), dir_ / "memory.db");
-  ASSERT_TRUE(later.ensure_daily_snapshot(db_, kNow, 0));
-  EXPECT_EQ(copies_, 1);
-  const HealthView view = later.health().view();
+  auto later = fresh_backups();
+  ASSERT_TRUE(later->ensure_daily_snapshot(db_, kNow, 0));
+  EXPECT_EQ(snapshots(), 1u);
+  const HealthView view = later->health().view();
   EXPECT_EQ(view.status, BackupStatus::Healthy);
   EXPECT_EQ(view.last_success_ms, kNow - 60'000);
   EXPECT_EQ(view.duration_ms, 0u);
 
   // Yesterday's snapshot does not count for today.
-  DesktopBackups tomorrow = with_verified_backup();
-  tomorrow.install_runtime(dir_.path(), dir_ / "memory.db");
-  ASSERT_TRUE(tomorrow.ensure_daily_snapshot(db_, kNow + kDayMs, 0));
-  EXPECT_EQ(copies_, 2);
+  auto tomorrow = fresh_backups();
+  ASSERT_TRUE(tomorrow->ensure_daily_snapshot(db_, kNow + kDayMs, 0));
+  EXPECT_EQ(tomorrow->health().view().last_success_ms, kNow + kDayMs);
 }
 
 TEST_F(DailySnapshotTest, EveryFailureIsRecordedBeforeItIsReturned) {
-  EXPECT_EQ(with_verified_backup().ensure_daily_snapshot(db_, kNow, 0).error(), "backup_not_configured");
   EXPECT_EQ(backups_.ensure_daily_snapshot(db_, kNow, 0).error(), "backup_not_configured");
   EXPECT_EQ(backups_.health().view().failure, "backup_not_configured");
 
-  DesktopBackups failing = with_verified_backup("deadline");
-  failing.install_runtime(dir_.path(), dir_ / "memory.db");
-  EXPECT_EQ(failing.ensure_daily_snapshot(db_, kNow, 0).error(), "deadline");
-  const HealthView view = failing.health().view();
+  // A copy that cannot be published: the backups folder loses its owner's write permission.
+  auto failing = fresh_backups();
+  if (geteuid() != 0) {
+    fs::permissions(dir_ / "backups", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(failing->ensure_daily_snapshot(db_, kNow, 0));
+    fs::permissions(dir_ / "backups", fs::perms::owner_all);
+    EXPECT_EQ(failing->health().view().status, BackupStatus::Failed);
+    EXPECT_EQ(failing->health().view().last_failure_ms, kNow);
+  }
+
+  key_failure_ = DatabaseStartupFailure::RecoveryRequired;
+  backups_.install_runtime(dir_.path(), dir_ / "memory.db");
+  EXPECT_EQ(backups_.ensure_daily_snapshot(db_, kNow + 5, 0).error(), "recovery_required");
+  const HealthView view = backups_.health().view();
   EXPECT_EQ(view.status, BackupStatus::Failed);
-  EXPECT_EQ(view.failure, "deadline");
-  EXPECT_EQ(view.last_failure_ms, kNow);
+  EXPECT_EQ(view.failure, "recovery_required");
+  EXPECT_EQ(view.last_failure_ms, kNow + 5);
 }
 
 TEST(BackupNonceTest, IsTwentyFourLowerHexDigitsAndFresh) {
