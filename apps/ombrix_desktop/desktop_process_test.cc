@@ -149,16 +149,21 @@ class Memory {
   fs::path live() const { return folder_ / "memory.db"; }
   fs::path backups() const { return folder_ / "backups"; }
 
-  // A store an earlier run left at `version`, with rows of the user's own.
-  void write(int32_t version) {
+  // A store an earlier run left at `version`, with rows of the user's own,
+  // and its key unless the keychain lost it.
+  void write(int32_t version, bool with_key = true) {
     fs::create_directories(folder_);
     fs::permissions(folder_, fs::perms::owner_all);
-    ASSERT_EQ(keychain_.add(keychain_store::kService, keychain_store::kMemoryDbKey,
-                            ombrix_platform::keychain::Secret(std::string(64, 'a'))),
-              ombrix_platform::keychain::kSuccess);
+    if (with_key) write_key();
     auto connection = ombrix_memory::testing::open_encrypted(live());
     ombrix_memory::testing::migrate_to(connection, version);
     ombrix_memory::testing::run_batch(connection, "CREATE TABLE kept (x TEXT); INSERT INTO kept VALUES ('mine');");
+  }
+
+  void write_key() {
+    ASSERT_EQ(keychain_.add(keychain_store::kService, keychain_store::kMemoryDbKey,
+                            ombrix_platform::keychain::Secret(std::string(64, 'a'))),
+              ombrix_platform::keychain::kSuccess);
   }
 
   std::optional<ombrix_memory::DbKey> key() {
@@ -225,6 +230,22 @@ INSTANTIATE_TEST_SUITE_P(Stores, DesktopProcessMemory, ::testing::Values(std::nu
                          [](const auto& info) {
                            return info.param ? "Version" + std::to_string(*info.param) : std::string("New");
                          });
+
+TEST(DesktopProcess, AStoreWhoseKeyIsGoneIsLeftAloneAndTheDesktopRunsWithoutItsMemory) {
+  ombrix_memory::testing::TempDir home;
+  Memory memory(home.path());
+  ASSERT_NO_FATAL_FAILURE(memory.write(136, /*with_key=*/false));
+
+  Desktop desktop(home.path(), "desktop.log");
+  ASSERT_TRUE(desktop.wait_for_log("[quiln] memory DB unavailable — capture source not started: recovery_required"))
+      << desktop.log();
+  desktop.signal(SIGTERM);
+  ASSERT_EQ(desktop.wait_exit(), 0) << desktop.log();
+  EXPECT_THAT(desktop.log(), Not(HasSubstr("[startup] memory_ready")));
+  EXPECT_FALSE(memory.key()) << "an existing store is never given a new key";
+  ASSERT_NO_FATAL_FAILURE(memory.write_key());
+  memory.expect_closed_and_sound(true);
+}
 
 TEST(DesktopProcess, KilledDuringTheMemoryStartUpTheNextStartFindsEveryRowAndNoHalfSnapshot) {
   // An older store makes the start-up copy and migrate it: the longest start-up there is.
