@@ -1,8 +1,12 @@
 #pragma once
 
+#include <pthread.h>
+
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ombrix_core/memory_startup/memory_db.h"
@@ -29,5 +33,26 @@ void run_memory_startup(const StartupContext& context, const PostToMain& post, C
 // fails only when the thread cannot be created.
 std::expected<void, std::string> spawn_memory_startup(StartupContext context, PostToMain post,
                                                       CompleteOnMain complete);
+
+// The same thread, kept by its owner rather than detached, so that a process
+// asked to exit while the store is being prepared waits for it to be closed.
+class StartupThread {
+ public:
+  // Starts run_memory_startup with a 2 MiB stack; fails only when the thread cannot be created.
+  static std::expected<std::unique_ptr<StartupThread>, std::string> start(StartupContext context, PostToMain post,
+                                                                         CompleteOnMain complete);
+  StartupThread(const StartupThread&) = delete;
+  StartupThread& operator=(const StartupThread&) = delete;
+  // Lets a thread that was not waited for run on alone.
+  ~StartupThread();
+
+  // Waits at most `bound` for the start-up to end; true when it has.
+  bool wait(std::chrono::milliseconds bound);
+
+ private:
+  explicit StartupThread(pthread_t thread) : thread_(thread) {}
+  pthread_t thread_;
+  bool joined_ = false;
+};
 
 }  // namespace ombrix_core::memory_startup
