@@ -181,18 +181,6 @@ PrivateSecretService::~PrivateSecretService() {
   }
 }
 
-TEST(SecretServiceKeychain, KeepsItemsInTheSessionKeyringByServiceAndAccount) {
-  PrivateSecretService service;
-  if (auto reason = service.start()) GTEST_SKIP() << "no Secret Service could be started: " << *reason;
-  auto keychain = SecretServiceKeychain::connect();
-  ASSERT_TRUE(keychain.has_value()) << keychain.error();
-  auto second = SecretServiceKeychain::connect();
-  ASSERT_TRUE(second.has_value()) << second.error();
-  expect_keychain_contract(**keychain, **second, [] {});
-  // The keyring keeps its items in its own files, never in ours.
-  EXPECT_TRUE(std::filesystem::exists(service.home() / "data" / "keyrings"));
-}
-
 // Locks the session's default keyring, as the desktop does when the user locks
 // the screen; false when it cannot.
 bool lock_default_keyring() {
@@ -225,11 +213,20 @@ bool lock_default_keyring() {
   return locked;
 }
 
-TEST(SecretServiceKeychain, ALockedKeyringIsNotUnlockedForAReadThatMayNotPromptAndAHeadlessPromptFails) {
+// One test, one private service: GLib keeps its session-bus connection for the
+// life of the process, so a second bus in the same process would not be reached.
+TEST(SecretServiceKeychain, KeepsItemsInTheSessionKeyringAndNeverPromptsWhenToldNot) {
   PrivateSecretService service;
   if (auto reason = service.start()) GTEST_SKIP() << "no Secret Service could be started: " << *reason;
   auto keychain = SecretServiceKeychain::connect();
   ASSERT_TRUE(keychain.has_value()) << keychain.error();
+  auto second = SecretServiceKeychain::connect();
+  ASSERT_TRUE(second.has_value()) << second.error();
+  expect_keychain_contract(**keychain, **second, [] {});
+  // The keyring keeps its items in its own files, never in ours.
+  EXPECT_TRUE(std::filesystem::exists(service.home() / "data" / "keyrings"));
+
+  // Locked, as when the user locks the screen.
   ASSERT_EQ((*keychain)->add("svc", "key", Secret("value")), kSuccess);
   ASSERT_TRUE(lock_default_keyring());
 
