@@ -199,8 +199,10 @@ Status write_to_keychain(std::string_view name, const Secret& secret) {
 }
 
 Status set_generic_secret(std::string_view name, const Secret& secret) {
-  keychain()->remove(kLegacyService, name);
+  // The legacy item goes only once the new value is stored: a failed write
+  // must not leave the name with no value at all.
   if (Status status = write_to_keychain(name, secret); status != kSuccess) return status;
+  keychain()->remove(kLegacyService, name);
   warm_cache(name, secret);
   return kSuccess;
 }
