@@ -40,6 +40,11 @@ class UnavailableKeychain final : public Keychain {
   Status remove(std::string_view, std::string_view) override { return kNotAvailable; }
 };
 
+void log_line(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 struct Backend {
   std::shared_ptr<Keychain> keychain;
   std::filesystem::path executable;
@@ -60,8 +65,7 @@ Backend current_backend() {
     if (opened) {
       keychain = std::move(*opened);
     } else {
-      const std::string line = "[keychain] no keychain can be opened: " + opened.error() + "\n";
-      std::fwrite(line.data(), 1, line.size(), stderr);
+      log_line("[keychain] no keychain can be opened: " + opened.error());
       keychain = std::make_shared<UnavailableKeychain>();
     }
     backend = Backend{std::move(keychain), ombrix_platform::process::running_executable()};
@@ -85,11 +89,6 @@ void warm_cache(std::string_view name, const Secret& secret) {
 }
 
 Prompt prompt_for(bool no_prompt) { return no_prompt ? Prompt::kForbidden : Prompt::kAllowed; }
-
-void log_line(const std::string& text) {
-  const std::string line = text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -199,8 +198,10 @@ Status write_to_keychain(std::string_view name, const Secret& secret) {
 }
 
 Status set_generic_secret(std::string_view name, const Secret& secret) {
-  keychain()->remove(kLegacyService, name);
+  // The legacy item goes only once the new value is stored: a failed write
+  // must not leave the name with no value at all.
   if (Status status = write_to_keychain(name, secret); status != kSuccess) return status;
+  keychain()->remove(kLegacyService, name);
   warm_cache(name, secret);
   return kSuccess;
 }

@@ -50,8 +50,9 @@ std::expected<Secret, Status> get_generic_secret(std::string_view name);
 // cached but not moved.
 std::expected<Secret, Status> read_cached_without_migration(std::string_view name, bool no_prompt);
 
-// Deletes a legacy item of the name, creates or updates the current item and
-// caches the value; a failed write leaves the cache as it was.
+// Creates or updates the current item, then deletes a legacy item of the
+// name, and caches the value. A failed write leaves the legacy item and the
+// cache as they were.
 Status set_generic_secret(std::string_view name, const Secret& secret);
 
 // Deletes the item under both services: kSuccess when each delete succeeded or

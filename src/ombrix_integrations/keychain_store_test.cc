@@ -104,11 +104,17 @@ TEST_F(KeychainStoreTest, ASetReplacesTheLegacyItemAndIsReadableAtOnceFromTheCac
   EXPECT_EQ(get_generic_secret("k")->view(), "newer");
 }
 
-TEST_F(KeychainStoreTest, AFailedSetLeavesTheCachedValue) {
+TEST_F(KeychainStoreTest, AFailedSetLeavesTheCachedValueAndTheLegacyItem) {
   ASSERT_EQ(set_generic_secret("k", Secret("kept")), kSuccess);
   keychain_->fail(Operation::kUpdate, kIoError);
   EXPECT_EQ(set_generic_secret("k", Secret("lost")), kIoError);
   EXPECT_EQ(get_generic_secret("k")->view(), "kept");
+
+  // A value still under the legacy service is not deleted before the new one is stored.
+  keychain_->put(kLegacyService, "only-legacy", "old");
+  keychain_->fail(Operation::kAdd, kIoError);
+  EXPECT_EQ(set_generic_secret("only-legacy", Secret("new")), kIoError);
+  EXPECT_EQ(legacy("only-legacy"), "old");
 }
 
 TEST_F(KeychainStoreTest, DeleteTakesBothServicesAndTheCacheEntryAndNamesTheFirstRealFailure) {

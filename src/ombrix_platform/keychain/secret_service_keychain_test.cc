@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <thread>
@@ -180,7 +181,41 @@ PrivateSecretService::~PrivateSecretService() {
   }
 }
 
-TEST(SecretServiceKeychain, KeepsItemsInTheSessionKeyringByServiceAndAccount) {
+// Locks the session's default keyring, as the desktop does when the user locks
+// the screen; false when it cannot.
+bool lock_default_keyring() {
+  void* library = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return false;
+  using GetService = void* (*)(int flags, void* cancellable, void** error);
+  using ForAlias = void* (*)(void* service, const char* alias, int flags, void* cancellable, void** error);
+  using Lock = int (*)(void* service, void* objects, void* cancellable, void** locked, void** error);
+  using Append = void* (*)(void* list, void* data);
+  using Free = void (*)(void* list);
+  auto get_service = reinterpret_cast<GetService>(::dlsym(library, "secret_service_get_sync"));
+  auto for_alias = reinterpret_cast<ForAlias>(::dlsym(library, "secret_collection_for_alias_sync"));
+  auto lock = reinterpret_cast<Lock>(::dlsym(library, "secret_service_lock_sync"));
+  auto append = reinterpret_cast<Append>(::dlsym(library, "g_list_append"));
+  auto free_list = reinterpret_cast<Free>(::dlsym(library, "g_list_free"));
+  auto unref = reinterpret_cast<Free>(::dlsym(library, "g_object_unref"));
+  bool locked = false;
+  if (get_service && for_alias && lock && append && free_list && unref) {
+    void* service = get_service(0, nullptr, nullptr);
+    void* collection = service != nullptr ? for_alias(service, "default", 0, nullptr, nullptr) : nullptr;
+    if (collection != nullptr) {
+      void* objects = append(nullptr, collection);
+      locked = lock(service, objects, nullptr, nullptr, nullptr) == 1;
+      free_list(objects);
+      unref(collection);
+    }
+    if (service != nullptr) unref(service);
+  }
+  ::dlclose(library);
+  return locked;
+}
+
+// One test, one private service: GLib keeps its session-bus connection for the
+// life of the process, so a second bus in the same process would not be reached.
+TEST(SecretServiceKeychain, KeepsItemsInTheSessionKeyringAndNeverPromptsWhenToldNot) {
   PrivateSecretService service;
   if (auto reason = service.start()) GTEST_SKIP() << "no Secret Service could be started: " << *reason;
   auto keychain = SecretServiceKeychain::connect();
@@ -190,6 +225,20 @@ TEST(SecretServiceKeychain, KeepsItemsInTheSessionKeyringByServiceAndAccount) {
   expect_keychain_contract(**keychain, **second, [] {});
   // The keyring keeps its items in its own files, never in ours.
   EXPECT_TRUE(std::filesystem::exists(service.home() / "data" / "keyrings"));
+
+  // Locked, as when the user locks the screen.
+  ASSERT_EQ((*keychain)->add("svc", "key", Secret("value")), kSuccess);
+  ASSERT_TRUE(lock_default_keyring());
+
+  EXPECT_EQ((*keychain)->read("svc", "key", Prompt::kForbidden).error(), kInteractionNotAllowed);
+
+  // Nothing can show a prompt here: the read must fail, not wait for an answer.
+  auto answer = std::make_shared<std::promise<std::expected<Secret, Status>>>();
+  auto answered = answer->get_future();
+  std::thread([answer, &keychain = **keychain] { answer->set_value(keychain.read("svc", "key", Prompt::kAllowed)); })
+      .detach();
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_FALSE(answered.get().has_value());
 }
 
 }  // namespace
