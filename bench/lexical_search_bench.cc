@@ -22,6 +22,7 @@
 #include "ombrix_memory/search/documents/search.h"
 #include "ombrix_memory/search/events/search.h"
 #include "ombrix_memory/search/grams/event_grams.h"
+#include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search_documents/source_ref.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_redact/unicode.h"
@@ -32,6 +33,7 @@ using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::SqliteError;
 namespace events = ombrix_memory::search::events;
 namespace documents = ombrix_memory::search::documents;
+namespace query = ombrix_memory::search::query;
 namespace search_documents = ombrix_memory::search_documents;
 
 // Bumped whenever the generated text changes, so stale memories are rebuilt.
@@ -293,9 +295,10 @@ void search_arguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LexicalEventSearch)->Apply(search_arguments);
 
 // The lexical document search over 200,000 documents against FTS5's own
-// bm25() ranking of the same search_documents_fts. For the two-character
-// term, which no trigram matches, the baseline is the plain scan for it as
-// one substring, newest first, 120 rows.
+// bm25() ranking of the same search_documents_fts for the query's words as
+// the search asks for them (any of them: "quarterly" OR "budget"). For the
+// two-character term, which no trigram matches, the baseline is the plain
+// scan for it as one substring, newest first, 120 rows.
 void BM_LexicalDocumentSearch(benchmark::State& state) {
   Connection& db = document_memory();
   const char* query = kQueries[state.range(0)];
@@ -310,7 +313,7 @@ void BM_LexicalDocumentSearch(benchmark::State& state) {
         hits = found ? found->size() : 0;
       },
       [&] {
-        if (state.range(0) != 4) return fts5_bm25(db, "search_documents_fts", bm25_expression(state.range(0)));
+        if (state.range(0) != 4) return fts5_bm25(db, "search_documents_fts", *query::fts_query(query));
         auto ids = db.query_rows(
             "SELECT id FROM search_documents WHERE instr(lower(title || ' ' || body), ?1) > 0 "
             "ORDER BY id DESC LIMIT 120",
