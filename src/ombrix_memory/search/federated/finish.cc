@@ -1,11 +1,13 @@
 #include "ombrix_memory/search/federated/finish.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <variant>
 
 #include "ombrix_base/try.h"
