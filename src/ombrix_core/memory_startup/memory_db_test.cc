@@ -18,7 +18,6 @@
 #include "ombrix_memory/testing/migrate_to.h"
 #include "ombrix_memory/testing/plain_db.h"
 #include "ombrix_memory/testing/sql.h"
-#include "ombrix_memory/vector.h"
 
 namespace ombrix_core::memory_startup {
 namespace {
@@ -40,7 +39,6 @@ void keep_a_row(Connection& connection) {
 void write_store(Store store, const fs::path& live) {
   if (store == Store::None) return;
   if (store == Store::Plaintext) {
-    ombrix_memory::vector::register_extension();  // the schema's vector tables need it
     Connection plain = ombrix_memory::testing::open_plain(live);
     ombrix_memory::testing::migrate_to(plain, 136);
     keep_a_row(plain);
