@@ -63,17 +63,19 @@ int64_t clock_ms() { return kStart + kEvents * kSpacingMs; }
 void BM_MemoryDbToHandOver(benchmark::State& state) {
   const fs::path folder = data_folder();
   const std::string hex(64, 'a');
-  const memory_startup::SecretStore keychain{.get = [&](std::string_view name) -> std::expected<std::string, int32_t> {
-                                               if (name == memory_startup::kMemoryDbKeyItem) return hex;
-                                               return std::unexpected(memory_startup::kItemNotFound);
-                                             },
-                                             .set = [](std::string_view, std::string_view) { return int32_t{-25293}; }};
+  namespace keychain = ombrix_platform::keychain;
+  const memory_startup::SecretStore secrets{
+      .get = [&](std::string_view name) -> std::expected<keychain::Secret, keychain::Status> {
+        if (name == memory_startup::kMemoryDbKeyItem) return keychain::Secret(hex);
+        return std::unexpected(keychain::kItemNotFound);
+      },
+      .set = [](std::string_view, const keychain::Secret&) { return keychain::kAuthFailed; }};
   ombrix_core::backup::DesktopBackups backups(
-      [&](memory_startup::LiveStore store) { return memory_startup::db_key_for_state(keychain, store); });
+      [&](memory_startup::LiveStore store) { return memory_startup::db_key_for_state(secrets, store); });
   const memory_startup::StartupContext context{
       .app_data_dir = [&] { return std::expected<fs::path, std::string>(folder); },
       .show_onboarding = false,
-      .keychain = keychain,
+      .keychain = secrets,
       .backups = &backups,
       .dream_outcome_path = std::nullopt,
       .clock = clock_ms};

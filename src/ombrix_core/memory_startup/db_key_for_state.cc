@@ -11,19 +11,6 @@
 namespace ombrix_core::memory_startup {
 namespace {
 
-// Text the keychain handed back, wiped when it goes.
-class WipedText {
- public:
-  explicit WipedText(std::string text) : text_(std::move(text)) {}
-  WipedText(const WipedText&) = delete;
-  WipedText& operator=(const WipedText&) = delete;
-  ~WipedText() { OPENSSL_cleanse(text_.data(), text_.size()); }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
 bool valid_utf8(std::string_view text) {
   namespace unicode = ombrix_redact::unicode;
   for (size_t pos = 0; pos < text.size();) {
@@ -53,8 +40,12 @@ std::expected<ombrix_memory::DbKey, DatabaseStartupFailure> new_key(const Secret
   const ombrix_memory::DbKey key = ombrix_memory::DbKey::from_bytes(bytes);
   OPENSSL_cleanse(bytes.data(), bytes.size());
   if (!filled) return std::unexpected(DatabaseStartupFailure::KeyUnavailable);
-  const WipedText hex(key.to_hex());
-  if (keychain.set(kMemoryDbKeyItem, hex.text()) != 0) return std::unexpected(DatabaseStartupFailure::KeyUnavailable);
+  std::string hex = key.to_hex();
+  const ombrix_platform::keychain::Secret stored(hex);
+  OPENSSL_cleanse(hex.data(), hex.size());
+  if (keychain.set(kMemoryDbKeyItem, stored) != ombrix_platform::keychain::kSuccess) {
+    return std::unexpected(DatabaseStartupFailure::KeyUnavailable);
+  }
   return key;
 }
 
@@ -63,16 +54,17 @@ std::expected<ombrix_memory::DbKey, DatabaseStartupFailure> new_key(const Secret
 std::expected<ombrix_memory::DbKey, DatabaseStartupFailure> db_key_for_state(const SecretStore& keychain,
                                                                              LiveStore store) {
   const bool exists = store == LiveStore::Existing;
-  std::expected<std::string, int32_t> item = keychain.get(kMemoryDbKeyItem);
+  const auto item = keychain.get(kMemoryDbKeyItem);
   if (item) {
-    const WipedText text(std::move(*item));
     std::optional<ombrix_memory::DbKey> key;
-    if (valid_utf8(text.text())) key = ombrix_memory::DbKey::from_hex(text.text());
+    if (valid_utf8(item->view())) key = ombrix_memory::DbKey::from_hex(item->view());
     if (!key) return std::unexpected(DatabaseStartupFailure::RecoveryRequired);
     return std::move(*key);
   }
   if (exists) return std::unexpected(DatabaseStartupFailure::RecoveryRequired);
-  if (item.error() != kItemNotFound) return std::unexpected(DatabaseStartupFailure::KeyUnavailable);
+  if (item.error() != ombrix_platform::keychain::kItemNotFound) {
+    return std::unexpected(DatabaseStartupFailure::KeyUnavailable);
+  }
   return new_key(keychain);
 }
 

@@ -1,28 +1,30 @@
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "ombrix_core/memory_startup/failure.h"
 #include "ombrix_core/memory_startup/live_store.h"
 #include "ombrix_memory/db_key.h"
+#include "ombrix_platform/keychain/keychain.h"
+#include "ombrix_platform/keychain/secret.h"
 
 namespace ombrix_core::memory_startup {
 
-// The keychain store's answer when no item has the name.
-inline constexpr int32_t kItemNotFound = -25300;
 // The keychain item that holds the memory's key as 64 hex digits.
 inline constexpr std::string_view kMemoryDbKeyItem = "memory-db-key";
 
-// The two operations of the keychain store the memory start-up uses, so that
-// this library does not depend on the store's own: reading a secret by name
-// (its bytes, or the keychain's status) and storing one (0, or the status).
+// The two operations of the keychain store (`get_generic_secret` and
+// `set_generic_secret`) the memory start-up uses; the store itself lives above
+// this library. A read answers the secret or the keychain's status
+// (kItemNotFound when nothing is stored); a write answers kSuccess or the status.
 struct SecretStore {
-  std::function<std::expected<std::string, int32_t>(std::string_view name)> get;
-  std::function<int32_t(std::string_view name, std::string_view bytes)> set;
+  std::function<std::expected<ombrix_platform::keychain::Secret, ombrix_platform::keychain::Status>(
+      std::string_view name)>
+      get;
+  std::function<ombrix_platform::keychain::Status(std::string_view name, const ombrix_platform::keychain::Secret&)>
+      set;
 };
 
 // The memory's key. A key is made (32 random bytes, stored as hex) only when

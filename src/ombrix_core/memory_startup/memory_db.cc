@@ -69,6 +69,15 @@ std::expected<Db, DatabaseStartupFailure> open_existing(const fs::path& live_pat
   return Db::from_migrated_connection(std::move(*connection), context.clock);
 }
 
+// Creates a new store, or opens and migrates the existing one.
+std::expected<Db, DatabaseStartupFailure> open_store(LiveStore store, const fs::path& live_path,
+                                                     const ombrix_memory::DbKey& key, const StartupContext& context) {
+  if (store == LiveStore::Existing) return open_existing(live_path, key, context);
+  auto created = Db::open_encrypted(live_path, key, context.clock);
+  if (!created) return std::unexpected(classify_open_error(created.error()));
+  return std::move(*created);
+}
+
 }  // namespace
 
 MemoryStartupOutcome memory_db(const StartupContext& context) {
@@ -95,15 +104,8 @@ MemoryStartupOutcome memory_db(const StartupContext& context) {
     if (auto encrypted = encrypt_in_place(live_path, *key); !encrypted) return std::unexpected(encrypted.error());
   }
 
-  std::expected<Db, DatabaseStartupFailure> opened = std::unexpected(DatabaseStartupFailure::OpenFailed);
-  if (*store == LiveStore::Absent) {
-    auto created = Db::open_encrypted(live_path, *key, context.clock);
-    if (!created) return std::unexpected(classify_open_error(created.error()));
-    opened = std::move(*created);
-  } else {
-    opened = open_existing(live_path, *key, context);
-    if (!opened) return std::unexpected(opened.error());
-  }
+  auto opened = open_store(*store, live_path, *key, context);
+  if (!opened) return std::unexpected(opened.error());
 
   startup_health::set_memory_stage(startup_health::kOpening);
   Db db = with_side_connections(std::move(*opened), live_path, *key);

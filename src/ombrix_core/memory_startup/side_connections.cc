@@ -3,16 +3,13 @@
 #include <expected>
 #include <string_view>
 
-#include "ombrix_base/try.h"
 #include "ombrix_core/log.h"
 #include "ombrix_memory/connection_setup.h"
-#include "ombrix_memory/vector.h"
 
 namespace ombrix_core::memory_startup {
 namespace {
 
 using daemon::db::Db;
-using ombrix_memory::MemoryError;
 using ombrix_memory::sqlite::Connection;
 
 constexpr int kFormFieldReaders = 4;
@@ -29,19 +26,6 @@ Db attach_or_log(Db db, Attach attach, const std::filesystem::path& live_path, c
   return (std::move(db).*attach)(std::move(*connection));
 }
 
-// A reader that can never write nor be sent elsewhere by a link, proven to
-// read the memory with the key.
-std::expected<Connection, MemoryError> open_form_field_reader(const std::filesystem::path& live_path,
-                                                              const ombrix_memory::DbKey& key) {
-  namespace sqlite = ombrix_memory::sqlite;
-  ombrix_memory::vector::register_extension();
-  Connection connection = OMBRIX_TRY(Connection::open(live_path, sqlite::kOpenReadOnly | sqlite::kOpenNoFollow));
-  OMBRIX_TRY(ombrix_memory::apply_key(connection, key));
-  OMBRIX_TRY(connection.query_row("SELECT count(*) FROM sqlite_schema",
-                                  [](const sqlite::Statement& row) { return row.column_int64(0); }));
-  return connection;
-}
-
 }  // namespace
 
 Db with_side_connections(Db db, const std::filesystem::path& live_path, const ombrix_memory::DbKey& key) {
@@ -54,7 +38,7 @@ Db with_side_connections(Db db, const std::filesystem::path& live_path, const om
   db = attach_or_log(std::move(db), &Db::with_lookup_read_connection, live_path, key,
                      "[form] lookup_reader_available=0");
   for (int i = 0; i < kFormFieldReaders; ++i) {
-    auto reader = open_form_field_reader(live_path, key);
+    auto reader = ombrix_memory::open_encrypted_existing_read_only(live_path, key);
     if (!reader) break;
     db = std::move(db).with_form_field_read_connection(std::move(*reader));
   }

@@ -27,18 +27,19 @@ struct ScriptedKeychain {
   int writes = 0;
 
   SecretStore store() {
-    return {.get = [this](std::string_view name) -> std::expected<std::string, int32_t> {
+    namespace keychain = ombrix_platform::keychain;
+    return {.get = [this](std::string_view name) -> std::expected<keychain::Secret, keychain::Status> {
               read_names.emplace_back(name);
               if (refuse_reads) return std::unexpected(*refuse_reads);
               auto found = items.find(name);
-              if (found == items.end()) return std::unexpected(kItemNotFound);
-              return found->second;
+              if (found == items.end()) return std::unexpected(keychain::kItemNotFound);
+              return keychain::Secret(found->second);
             },
-            .set = [this](std::string_view name, std::string_view bytes) -> int32_t {
+            .set = [this](std::string_view name, const keychain::Secret& secret) -> keychain::Status {
               ++writes;
               if (refuse_writes) return *refuse_writes;
-              items[std::string(name)] = std::string(bytes);
-              return 0;
+              items[std::string(name)] = std::string(secret.view());
+              return keychain::kSuccess;
             }};
   }
 };
