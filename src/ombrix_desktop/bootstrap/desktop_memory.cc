@@ -12,14 +12,7 @@ namespace memory_startup = ombrix_core::memory_startup;
 namespace keychain_store = ombrix_integrations::keychain_store;
 
 memory_startup::SecretStore keychain() {
-  return {.get = [](std::string_view name) -> std::expected<std::string, int32_t> {
-            auto secret = keychain_store::get_generic_secret(name);
-            if (!secret) return std::unexpected(secret.error());
-            return std::string(secret->view());
-          },
-          .set = [](std::string_view name, std::string_view bytes) -> int32_t {
-            return keychain_store::set_generic_secret(name, keychain_store::Secret(bytes));
-          }};
+  return {.get = keychain_store::get_generic_secret, .set = keychain_store::set_generic_secret};
 }
 
 }  // namespace
