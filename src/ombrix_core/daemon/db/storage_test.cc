@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "ombrix_base/testing/manual_clock.h"
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -43,7 +45,9 @@ class StorageOnTheHandle : public ::testing::Test {
 
   ombrix_memory::testing::MigratedMemory memory_;
   Connection& setup_ = memory_.db();
-  Db db_ = Db::create(ombrix_memory::testing::open_encrypted(memory_.path()), [] { return kNow; });
+  // A stopped clock: the tests compare the whole log, which a slow-hold line on a loaded machine would break.
+  Db db_ = Db::create(ombrix_memory::testing::open_encrypted(memory_.path()), [] { return kNow; },
+                      std::make_shared<ombrix_base::testing::ManualClock>());
 };
 
 TEST_F(StorageOnTheHandle, PreviewsTheRepeatedTextTwiceAlikeAndChangesNothing) {
