@@ -1,7 +1,8 @@
 // How long the search-index compaction and the space reclaim hold the writer,
 // and what that does to capture writes. Over a memory of a million events
-// whose full-text index was written in many small commits (so it is spread
-// over many segments and levels, as months of capture leave it), the
+// whose full-text index was written in a thousand commits with the engine's
+// own merging at its default (so it is spread over segments of several
+// levels, as months of capture leave it), the
 // compaction driver plans and steps every index until nothing is left to
 // merge and then releases the freed pages in batches, while another thread
 // stores a capture every 2 ms through the handle; the reclaim runs the same
@@ -42,10 +43,10 @@ using ombrix_memory::sqlite::Connection;
 using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kEvents = 1'000'000;
-constexpr int64_t kEventsPerCommit = 2'000;
+constexpr int64_t kEventsPerCommit = 1'000;
 constexpr int64_t kStart = 1'700'000'000'000;
 constexpr int64_t kSpacingMs = 2'592;  // a million events over a month
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 constexpr const char* kTables[] = {"event_fts", "search_documents_fts", "knowledge_entities_fts"};
 
 template <class T>
@@ -65,14 +66,13 @@ fs::path folder() {
   return path;
 }
 
-// Written in commits of 2,000 events with the engine's own merging off, so
-// the index keeps the segments the commits left (up to the 16 a level holds
-// before the engine must merge it).
+// Written in commits of 1,000 events; the engine merges the segments the
+// commits leave as it always does, so the index has the shape it keeps
+// between compactions.
 void generate_memory(const fs::path& path) {
   Connection db = ombrix_memory::testing::open_encrypted(path);
   check(ombrix_memory::migrate_and_check(db));
   const auto started = Clock::now();
-  check(db.execute_batch("INSERT INTO event_fts (event_fts, rank) VALUES ('automerge', 0)"));
   for (int64_t done = 0; done < kEvents; done += kEventsPerCommit) {
     check(db.execute_batch("BEGIN"));
     check(db.execute(bench_data::kGenerate, kEventsPerCommit, kStart + done * kSpacingMs, kSpacingMs));
@@ -82,8 +82,7 @@ void generate_memory(const fs::path& path) {
     }
   }
   check(db.execute_batch(bench_data::kGenerateThreads));
-  check(db.execute_batch("DELETE FROM event_grams_pending; DELETE FROM dream_event_arrivals;"
-                         "INSERT INTO event_fts (event_fts, rank) VALUES ('automerge', 4)"));
+  check(db.execute_batch("DELETE FROM event_grams_pending; DELETE FROM dream_event_arrivals;"));
   std::fprintf(stderr, "memory of %lld events built in %.0f s\n", static_cast<long long>(kEvents),
                std::chrono::duration<double>(Clock::now() - started).count());
 }
@@ -183,7 +182,7 @@ void BM_CaptureWritesQuiet(benchmark::State& state) {
 }
 
 // The compaction driver at `pages` pages a step: every index planned and
-// stepped until a step makes no progress, then the freed pages released 512 at a time.
+// stepped until a step makes no progress, then the freed pages released 256 at a time.
 void BM_CompactionWhileCapturing(benchmark::State& state) {
   const auto pages = static_cast<uint32_t>(state.range(0));
   const fs::path path = fresh_copy();
@@ -209,7 +208,7 @@ void BM_CompactionWhileCapturing(benchmark::State& state) {
     }
     while (true) {
       const auto started = Clock::now();
-      auto freed = search_index::release_free_pages(db, 512);
+      auto freed = search_index::release_free_pages(db, 256);
       releases.push_back(ms_since(started));
       check(freed);
       released += static_cast<double>(*freed);
@@ -265,7 +264,7 @@ void BM_ReclaimWhileCapturing(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CaptureWritesQuiet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompactionWhileCapturing)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompactionWhileCapturing)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReclaimWhileCapturing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
