@@ -3,11 +3,12 @@
 // whose full-text index was written in a thousand commits with the engine's
 // own merging at its default (so it is spread over segments of several
 // levels, as months of capture leave it), the
-// compaction driver plans and steps every index until nothing is left to
-// merge and then releases the freed pages in batches, while another thread
+// compaction driver plans every index through the handle and steps it until
+// nothing is left to merge, then releases the freed pages in batches, while another thread
 // stores a capture every 2 ms through the handle; the reclaim runs the same
-// way after a tenth of the events was deleted. Each step's and slice's hold
-// of the connection is timed, and the capture writes' latency is set against
+// way after a tenth of the events was deleted. Steps, releases and slices run
+// under the handle's lock as its operations run them, and each hold of the
+// connection is timed apart from the wait for it; the capture writes' latency is set against
 // the same writes on the quiet memory. The generated memory is built once and
 // kept in the temporary folder (ombrix-bench/); every run works on a copy.
 #include <benchmark/benchmark.h>
@@ -29,6 +30,8 @@
 #include "ombrix_core/daemon/db/search_index.h"
 #include "ombrix_core/daemon/locked_connection.h"
 #include "ombrix_memory/event_log/content_hash.h"
+#include "ombrix_memory/maintenance/fts_compact/merge_step.h"
+#include "ombrix_memory/maintenance/fts_compact/pages.h"
 #include "ombrix_memory/maintenance/reclaim.h"
 #include "ombrix_memory/migrations.h"
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -37,6 +40,7 @@ namespace {
 
 namespace capture = ombrix_core::daemon::db::capture;
 namespace fs = std::filesystem;
+namespace fts_compact = ombrix_memory::maintenance::fts_compact;
 namespace search_index = ombrix_core::daemon::db::search_index;
 using ombrix_core::daemon::db::Db;
 using ombrix_memory::sqlite::Connection;
@@ -164,6 +168,17 @@ void report_captures(benchmark::State& state, const std::vector<double>& latenci
   state.counters["capture_max_ms"] = p.max;
 }
 
+// Runs `work` under the handle's lock as its operations do and times the
+// hold alone: the wait for a capture that has the connection is left out.
+template <class Work>
+auto held(const Db& db, std::vector<double>& holds, Work&& work) {
+  auto guard = db.connection()->lock();
+  const auto started = Clock::now();
+  auto outcome = work(guard.get());
+  holds.push_back(ms_since(started));
+  return outcome;
+}
+
 Db open_handle(const fs::path& path) {
   return Db::create(ombrix_memory::testing::open_encrypted(path), [] { return kStart + kEvents * kSpacingMs; });
 }
@@ -196,9 +211,9 @@ void BM_CompactionWhileCapturing(benchmark::State& state) {
       check(planned);
       segments_before += static_cast<double>(planned->segments);
       while (planned->next != search_index::NextStep::Done) {
-        const auto started = Clock::now();
-        auto outcome = search_index::fts_compact_step(db, table, planned->next, pages);
-        steps.push_back(ms_since(started));
+        auto outcome = held(db, steps, [&](Connection& connection) {
+          return fts_compact::merge_step(connection, table, planned->next, pages);
+        });
         check(outcome);
         if (!outcome->progressed) break;
         planned = search_index::fts_compact_plan(db, table);
@@ -207,9 +222,9 @@ void BM_CompactionWhileCapturing(benchmark::State& state) {
       segments_after += static_cast<double>(planned->segments);
     }
     while (true) {
-      const auto started = Clock::now();
-      auto freed = search_index::release_free_pages(db, 256);
-      releases.push_back(ms_since(started));
+      auto freed = held(db, releases, [](Connection& connection) {
+        return fts_compact::release_free_pages(connection, 256);
+      });
       check(freed);
       released += static_cast<double>(*freed);
       if (*freed == 0) break;
@@ -243,10 +258,7 @@ void BM_ReclaimWhileCapturing(benchmark::State& state) {
     auto reclaimed = ombrix_memory::maintenance::reclaim_space_in_pages(
         8'192,
         [&](ombrix_memory::maintenance::ReclaimStep step) -> std::expected<void, ombrix_memory::MemoryError> {
-          auto guard = db.connection()->lock();
-          const auto started = Clock::now();
-          auto done = step(guard.get());
-          slices.push_back(ms_since(started));
+          auto done = held(db, slices, step);
           if (!done) return std::unexpected(done.error());
           return {};
         },
