@@ -13,6 +13,7 @@
 #include "ombrix_memory/due.h"
 #include "ombrix_memory/event_log/content_hash.h"
 #include "ombrix_memory/event_log/range_reads.h"
+#include "ombrix_memory/event_log/recent_reads.h"
 #include "ombrix_memory/event_log/write.h"
 #include "ombrix_memory/migrations.h"
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -206,5 +207,20 @@ void BM_EventsInRangePartitionedOneDay(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EventsInRangePartitionedOneDay)->Unit(benchmark::kMillisecond);
+
+// The near-duplicate collapse reads the 8 latest bodies of a screen source and
+// application before every screen capture it stores.
+void BM_RecentBodiesForCollapse(benchmark::State& state) {
+  Memory& m = memory();
+  for (auto _ : state) {
+    auto bodies = event_log::recent_bodies_for_collapse(m.db, "capture", "com.example.docs", 8);
+    if (!bodies || bodies->size() != 8) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(bodies);
+  }
+}
+BENCHMARK(BM_RecentBodiesForCollapse);
 
 }  // namespace

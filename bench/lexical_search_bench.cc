@@ -1,5 +1,6 @@
-// Lexical event search over generated memories of 100k and 1M captured events,
-// against SQLite's own bm25() ranking of the same trigram index, and the
+// Lexical event search over generated memories of 100k and 1M captured events
+// and lexical document search over 200k search documents of the same text,
+// each against SQLite's own bm25() ranking of the same trigram index, and the
 // throughput of gram-index writes. The memories are built once and kept in
 // the temporary folder (ombrix-bench/), since a million indexed events take a
 // while to write.
@@ -11,26 +12,29 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/migrations.h"
+#include "cached_memory.h"
+#include "ombrix_memory/search/checkpoint.h"
+#include "ombrix_memory/search/documents/search.h"
 #include "ombrix_memory/search/events/search.h"
 #include "ombrix_memory/search/grams/event_grams.h"
+#include "ombrix_memory/search/query/fts.h"
+#include "ombrix_memory/search_documents/source_ref.h"
 #include "ombrix_memory/sqlite/connection.h"
-#include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_redact/unicode.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::SqliteError;
 namespace events = ombrix_memory::search::events;
+namespace documents = ombrix_memory::search::documents;
+namespace query = ombrix_memory::search::query;
+namespace search_documents = ombrix_memory::search_documents;
 
 // Bumped whenever the generated text changes, so stale memories are rebuilt.
 constexpr int kGeneratorVersion = 1;
@@ -100,61 +104,99 @@ struct Corpus {
   }
 };
 
-fs::path memory_path(int64_t events) {
-  const fs::path folder = fs::temp_directory_path() / "ombrix-bench";
-  fs::create_directories(folder);
-  return folder / ("lexical-" + std::to_string(events) + "-v" + std::to_string(kGeneratorVersion) + ".db");
-}
-
-void generate_memory(const fs::path& path, int64_t events) {
-  Connection db = ombrix_memory::testing::open_encrypted(path);
-  if (auto migrated = ombrix_memory::migrate_and_check(db); !migrated) {
-    std::fprintf(stderr, "%s\n", migrated.error().to_string().c_str());
-    std::exit(1);
-  }
+// Writes `count` rows through `insert` (given the connection, the row number
+// and the corpus), committing every 50,000.
+template <class Insert>
+void generate(Connection& db, const char* what, int64_t count, Insert&& insert) {
   Corpus corpus;
   const auto started = std::chrono::steady_clock::now();
   (void)db.execute_batch("BEGIN");
-  auto insert = db.prepare(
-      "INSERT INTO event_log (ts, source, kind, app_bundle_id, window_title, content, content_hash, last_seen_at) "
-      "VALUES (?1, 'capture', 'text', 'com.example.app', ?2, ?3, '0123456789abcdef', ?1)");
-  for (int64_t i = 1; i <= events; ++i) {
-    const std::string title = corpus.title(i), content = corpus.text(i, events);
-    insert->reset();
-    (void)insert->bind_all(1'700'000'000'000 + i * 2'000, title, content);
-    (void)insert->execute();
-    (void)ombrix_memory::search::index_event_grams(db, db.last_insert_rowid(), title, content);
+  for (int64_t i = 1; i <= count; ++i) {
+    insert(db, i, corpus);
     if (i % 50'000 == 0) {
       (void)db.execute_batch("COMMIT; BEGIN");
-      std::fprintf(stderr, "generated %lld events\n", static_cast<long long>(i));
+      std::fprintf(stderr, "generated %lld %s\n", static_cast<long long>(i), what);
     }
   }
   (void)db.execute_batch("COMMIT; PRAGMA optimize;");
-  std::fprintf(stderr, "memory of %lld events built in %.0f s\n", static_cast<long long>(events),
+  std::fprintf(stderr, "memory of %lld %s built in %.0f s\n", static_cast<long long>(count), what,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
-// Built under another name and renamed once its connection has closed (and so
-// folded its write-ahead log into the file): renamed while open, the log keeps
-// the old name and the last pages written never reach the kept memory.
-void build_memory(const fs::path& path, int64_t events) {
-  const fs::path partial = path.string() + ".partial";
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(partial.string() + suffix);
-  generate_memory(partial, events);
-  fs::rename(partial, path);
+void generate_events(Connection& db, int64_t events) {
+  std::optional<ombrix_memory::sqlite::Statement> statement;
+  generate(db, "events", events, [&](Connection& db, int64_t i, Corpus& corpus) {
+    if (!statement) {
+      statement = *db.prepare(
+          "INSERT INTO event_log (ts, source, kind, app_bundle_id, window_title, content, content_hash, "
+          "last_seen_at) VALUES (?1, 'capture', 'text', 'com.example.app', ?2, ?3, '0123456789abcdef', ?1)");
+    }
+    const std::string title = corpus.title(i), content = corpus.text(i, events);
+    statement->reset();
+    (void)statement->bind_all(1'700'000'000'000 + i * 2'000, title, content);
+    (void)statement->execute();
+    (void)ombrix_memory::search::index_event_grams(db, db.last_insert_rowid(), title, content);
+  });
+}
+
+// Search documents written straight into the projection (its full-text index
+// follows by trigger), the eleven kinds in turn; summaries, recaps, notes and
+// period summaries span an hour.
+void generate_documents(Connection& db, int64_t documents) {
+  using search_documents::SearchDocumentKind;
+  using search_documents::SourceRef;
+  std::optional<ombrix_memory::sqlite::Statement> statement;
+  generate(db, "documents", documents, [&](Connection& db, int64_t i, Corpus& corpus) {
+    if (!statement) {
+      statement = *db.prepare(
+          "INSERT INTO search_documents (document_kind, source_table, source_id, title, body, period_start_ms, "
+          "period_end_ms, confidence, generation_kind, content_digest, source_updated_at_ms, last_projected_at_ms, "
+          "created_at_ms, updated_at_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0.5, 'canonical', '0000000000000000', "
+          "?8, ?8, ?8, ?8)");
+    }
+    const auto kind = static_cast<SearchDocumentKind::Value>(i % 11);
+    const SourceRef source = kind == SearchDocumentKind::Brief ? SourceRef::brief(std::to_string(i))
+                                                               : SourceRef::of(static_cast<SourceRef::Variant>(kind), i);
+    const int64_t at = 1'700'000'000'000 + i * 60'000;
+    const bool spans = kind == SearchDocumentKind::SessionSummary || kind == SearchDocumentKind::MeetingRecap ||
+                       kind == SearchDocumentKind::MeetingNote || kind == SearchDocumentKind::PeriodSummary;
+    statement->reset();
+    (void)statement->bind_all(SearchDocumentKind(kind).text(), source.source_table(), source.source_id(),
+                              corpus.title(i), corpus.text(i, documents),
+                              spans ? std::optional<int64_t>(at) : std::nullopt,
+                              spans ? std::optional<int64_t>(at + 3'600'000) : std::nullopt, at);
+    (void)statement->execute();
+  });
+}
+
+// The kept memory of `name`, built by `generate_into` the first time.
+template <class Generate>
+Connection& memory_named(const std::string& name, Generate&& generate_into) {
+  return bench_memory::open_cached(bench_memory::cached_path(name + "-v" + std::to_string(kGeneratorVersion)),
+                                   generate_into);
 }
 
 Connection& memory(int64_t events) {
-  // Left open at exit on purpose: SQLCipher's own exit handlers run before
-  // static destructors, and closing a connection after them crashes.
-  static auto& open = *new std::map<int64_t, Connection>();
-  if (auto found = open.find(events); found != open.end()) return found->second;
-  const fs::path path = memory_path(events);
-  if (!fs::exists(path)) build_memory(path, events);
-  return open.emplace(events, ombrix_memory::testing::open_encrypted(path)).first->second;
+  return memory_named("lexical-" + std::to_string(events), [&](Connection& db) { generate_events(db, events); });
 }
 
-const events::Checkpoint kGoOn = [] { return std::expected<void, SqliteError>(); };
+constexpr int64_t kDocuments = 200'000;
+
+Connection& document_memory() {
+  return memory_named("lexical-documents-" + std::to_string(kDocuments),
+                      [](Connection& db) { generate_documents(db, kDocuments); });
+}
+
+const ombrix_memory::search::Checkpoint kGoOn = [] { return std::expected<void, SqliteError>(); };
+
+double milliseconds_since(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+double percentile(std::vector<double>& ms, int which) {
+  std::ranges::sort(ms);
+  return ms[std::min(ms.size() - 1, ms.size() * static_cast<size_t>(which) / 100)];
+}
 
 // Every search is timed on its own so the percentiles can be reported.
 template <class Search>
@@ -163,15 +205,54 @@ void measure(benchmark::State& state, Search&& search) {
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
     search();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    ms.push_back(milliseconds_since(started));
   }
-  std::ranges::sort(ms);
-  state.counters["p50_ms"] = ms[ms.size() / 2];
-  state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+  state.counters["p50_ms"] = percentile(ms, 50);
+  state.counters["p95_ms"] = percentile(ms, 95);
+}
+
+// The search and its baseline run by turns in each iteration, each timed on
+// its own, so that whatever else the machine is doing weighs on both alike;
+// the ratios are the figures to compare across runs.
+template <class Search, class Baseline>
+void measure_against(benchmark::State& state, Search&& search, Baseline&& baseline) {
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    auto started = std::chrono::steady_clock::now();
+    search();
+    ours.push_back(milliseconds_since(started));
+    started = std::chrono::steady_clock::now();
+    baseline();
+    theirs.push_back(milliseconds_since(started));
+  }
+  const double p50 = percentile(ours, 50), p95 = percentile(ours, 95);
+  const double base_p50 = percentile(theirs, 50), base_p95 = percentile(theirs, 95);
+  state.counters["p50_ms"] = p50;
+  state.counters["p95_ms"] = p95;
+  state.counters["base_p50_ms"] = base_p50;
+  state.counters["base_p95_ms"] = base_p95;
+  state.counters["ratio_p50"] = p50 / base_p50;
+  state.counters["ratio_p95"] = p95 / base_p95;
+}
+
+// FTS5's own ranking of `expression` over `table`, 20 rows.
+void fts5_bm25(Connection& db, const std::string& table, const std::string& expression) {
+  auto statement = db.prepare("SELECT rowid FROM " + table + " WHERE " + table + " MATCH ?1 ORDER BY rank LIMIT 20");
+  (void)statement->bind_all(expression);
+  size_t rows = 0;
+  while (statement->step().value_or(false)) ++rows;
+  benchmark::DoNotOptimize(rows);
 }
 
 const char* kQueries[] = {"zanzibar", "quarterly", "update", "quarterly budget", "会議"};
 
+// The baseline's expression: every word of the query as a phrase, all required.
+std::string bm25_expression(int64_t query) {
+  return query == 3 ? "\"quarterly\" AND \"budget\"" : std::string("\"") + kQueries[query] + "\"";
+}
+
+// The lexical event search against FTS5's own bm25() ranking of the same
+// trigram index (which finds nothing for a two-character term).
 void BM_LexicalEventSearch(benchmark::State& state) {
   Connection& db = memory(state.range(0));
   const char* query = kQueries[state.range(1)];
@@ -180,17 +261,20 @@ void BM_LexicalEventSearch(benchmark::State& state) {
   bool complete = true;
   // Where the time goes, from the result's own timings: mean milliseconds per search.
   uint64_t postings_us = 0, hydrate_us = 0, rank_us = 0, boost_us = 0;
-  measure(state, [&] {
-    auto result = events::search_events_in(db, query, std::nullopt, 20, std::nullopt, kGoOn);
-    if (!result) state.SkipWithError(result.error().to_string().c_str());
-    hits = result ? result->hits.size() : 0;
-    complete = result && result->complete;
-    if (!result) return;
-    postings_us += result->postings_us;
-    hydrate_us += result->hydrate_us;
-    rank_us += result->rank_us;
-    boost_us += result->boost_us;
-  });
+  measure_against(
+      state,
+      [&] {
+        auto result = events::search_events_in(db, query, std::nullopt, 20, std::nullopt, kGoOn);
+        if (!result) state.SkipWithError(result.error().to_string().c_str());
+        hits = result ? result->hits.size() : 0;
+        complete = result && result->complete;
+        if (!result) return;
+        postings_us += result->postings_us;
+        hydrate_us += result->hydrate_us;
+        rank_us += result->rank_us;
+        boost_us += result->boost_us;
+      },
+      [&] { fts5_bm25(db, "event_fts", bm25_expression(state.range(1))); });
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["complete"] = complete ? 1 : 0;
   const auto mean_ms = [&](uint64_t us) {
@@ -202,21 +286,6 @@ void BM_LexicalEventSearch(benchmark::State& state) {
   state.counters["boost_ms"] = mean_ms(boost_us);
 }
 
-// The baseline: FTS5's own ranking over the same trigram index.
-void BM_Fts5Bm25(benchmark::State& state) {
-  Connection& db = memory(state.range(0));
-  const char* query = kQueries[state.range(1)];
-  state.SetLabel(query);
-  const std::string expression = state.range(1) == 3 ? "\"quarterly\" AND \"budget\"" : std::string("\"") + query + "\"";
-  measure(state, [&] {
-    auto statement = db.prepare("SELECT rowid FROM event_fts WHERE event_fts MATCH ?1 ORDER BY rank LIMIT 20");
-    (void)statement->bind_all(expression);
-    size_t rows = 0;
-    while (statement->step().value_or(false)) ++rows;
-    benchmark::DoNotOptimize(rows);
-  });
-}
-
 void search_arguments(benchmark::internal::Benchmark* b) {
   for (const int64_t events : {100'000, 1'000'000}) {
     for (int64_t query = 0; query < 5; ++query) b->Args({events, query});
@@ -224,7 +293,36 @@ void search_arguments(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }
 BENCHMARK(BM_LexicalEventSearch)->Apply(search_arguments);
-BENCHMARK(BM_Fts5Bm25)->Apply(search_arguments);
+
+// The lexical document search over 200,000 documents against FTS5's own
+// bm25() ranking of the same search_documents_fts for the query's words as
+// the search asks for them (any of them: "quarterly" OR "budget"). For the
+// two-character term, which no trigram matches, the baseline is the plain
+// scan for it as one substring, newest first, 120 rows.
+void BM_LexicalDocumentSearch(benchmark::State& state) {
+  Connection& db = document_memory();
+  const char* query = kQueries[state.range(0)];
+  state.SetLabel(query);
+  size_t hits = 0;
+  measure_against(
+      state,
+      [&] {
+        auto found = documents::search_documents_admitted(db, query, {}, documents::DocumentKindFilter::Any, 20,
+                                                          std::nullopt, kGoOn);
+        if (!found) state.SkipWithError(found.error().debug_string().c_str());
+        hits = found ? found->size() : 0;
+      },
+      [&] {
+        if (state.range(0) != 4) return fts5_bm25(db, "search_documents_fts", *query::fts_query(query));
+        auto ids = db.query_rows(
+            "SELECT id FROM search_documents WHERE instr(lower(title || ' ' || body), ?1) > 0 "
+            "ORDER BY id DESC LIMIT 120",
+            [](const ombrix_memory::sqlite::Statement& row) { return row.column_int64(0); }, query);
+        benchmark::DoNotOptimize(ids);
+      });
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_LexicalDocumentSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A question pasted as one unbroken run of Chinese, 4 KiB to 1 MiB: its concept
 // covers only the run's beginning, so the index work stays the same as the run

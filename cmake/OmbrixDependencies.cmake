@@ -11,6 +11,11 @@ pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 # ICU only for the Unicode properties utf8proc lacks (Alphabetic).
 pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# Validates punycode labels of the web address guard.
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
+# Only the tests' TLS fakes serve HTTP.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # The SQLCipher amalgamation and sqlite-vec come from scripts/setup's cache, never from Debian:
 # Debian's sqlite3 and sqlcipher export the same symbols and must not be linked.

@@ -1,5 +1,7 @@
 # One way to declare a library of ours: its sources are the .cc files of its folder
-# (tests excluded), its tests go into one binary registered with CTest.
+# (tests and testing/ excluded), its tests go into one binary registered with CTest.
+# The .cc files under testing/ make a library of their own, <name>_testing, that
+# only tests and benchmarks link (with TESTING_DEPS).
 
 set(OMBRIX_WARNINGS -Wall -Wextra -Wpedantic)
 if(OMBRIX_WERROR)
@@ -11,11 +13,14 @@ if(OMBRIX_SANITIZE)
 endif()
 
 function(ombrix_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;TESTING_DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   set(tests ${sources})
   list(FILTER sources EXCLUDE REGEX "_test\\.cc$")
   list(FILTER tests INCLUDE REGEX "_test\\.cc$")
+  set(testing_sources ${sources})
+  list(FILTER testing_sources INCLUDE REGEX "/testing/")
+  list(FILTER sources EXCLUDE REGEX "/testing/")
   if(sources OR ARG_EXTRA_SOURCES)
     add_library(${name} STATIC ${sources} ${ARG_EXTRA_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -25,6 +30,12 @@ function(ombrix_library name)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  if(testing_sources)
+    add_library(${name}_testing STATIC ${testing_sources})
+    target_compile_options(${name}_testing PRIVATE ${OMBRIX_WARNINGS})
+    target_link_libraries(${name}_testing PUBLIC ${name} ${ARG_TESTING_DEPS})
+    list(APPEND ARG_TEST_DEPS ${name}_testing)
   endif()
   if(tests)
     add_executable(${name}_tests ${tests})

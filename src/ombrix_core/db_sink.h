@@ -24,6 +24,8 @@ class DbTraceabilitySink final : public llm::traceability::TraceabilitySink {
   DbTraceabilitySink(SharedClock clock, SharedConnection connection)
       : clock_(std::move(clock)), connection_(std::move(connection)) {}
 
+  // The database sink records and leaves the send to the sender: no scope.
+  std::shared_ptr<const llm::traceability::AsrDispatchScope> dispatch_scope() const override { return nullptr; }
   // The same write as try_record: one trace row is one trace row, whichever way it is asked for.
   std::expected<void, llm::traceability::TraceUnrecorded> record(llm::traceability::TraceRecord record) const override;
   // Success means the row is in the database. Fails without a connection, on a

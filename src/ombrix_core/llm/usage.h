@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,18 @@ struct Usage {
   uint64_t cache_read_input_tokens = 0;      // served from the provider's prompt cache
   uint64_t cache_creation_input_tokens = 0;  // written to the provider's prompt cache
   bool estimated = false;                    // false for counts the provider reported
+
+  friend bool operator==(const Usage&, const Usage&) = default;
 };
+
+// Token counts read from the "usage" object of an answer or event in each
+// provider's own member names; nothing when the value carries none. A count
+// that is missing, negative, fractional or not a number reads as 0.
+std::optional<Usage> openai_usage(const nlohmann::json& value);
+std::optional<Usage> anthropic_usage(const nlohmann::json& value);
+std::optional<Usage> responses_usage(const nlohmann::json& value);
+// The Anthropic reading of a whole response body, else the chat-completions one.
+std::optional<Usage> usage_from_json_body(std::string_view body);
 
 enum class Outcome { Ok, Error, RateLimited, Unauthorized, Quota, Parse };
 

@@ -47,14 +47,16 @@ std::expected<std::vector<int64_t>, sqlite::SqliteError> recent_ids_by_source(sq
 
 std::expected<std::vector<HashedBody>, sqlite::SqliteError> recent_bodies_for_collapse(
     sqlite::Connection& db, std::string_view source, std::optional<std::string_view> app_bundle_id, int64_t limit) {
+  // On the capture write path: every screen capture reads these, so the statements stay prepared.
   if (is_screen_source(source)) {
-    return db.query_rows(
+    return db.query_rows_cached(
         "SELECT content_hash, content FROM event_log WHERE source = ?1 AND app_bundle_id IS ?2 ORDER BY id DESC "
         "LIMIT ?3",
         hashed_body, source, app_bundle_id, limit);
   }
-  return db.query_rows("SELECT content_hash, content FROM event_log WHERE source = ?1 ORDER BY id DESC LIMIT ?2",
-                       hashed_body, source, limit);
+  return db.query_rows_cached(
+      "SELECT content_hash, content FROM event_log WHERE source = ?1 ORDER BY id DESC LIMIT ?2", hashed_body, source,
+      limit);
 }
 
 }  // namespace ombrix_memory::event_log

@@ -49,6 +49,20 @@ TEST_F(EntityBoosts, ConceptsInCleanPersonAndProjectTitlesWeighMore) {
   EXPECT_TRUE(boosts("").empty());
 }
 
+TEST_F(EntityBoosts, OnlyTheNewestTwoThousandTitlesCount) {
+  add_document("person", "people", "Zed Oldest");
+  add_document("person", "people", "Yara Second");
+  run(db_,
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1998) "
+      "INSERT INTO search_documents (document_kind, source_table, source_id, title, body, confidence, "
+      "generation_kind, content_digest, source_updated_at_ms, last_projected_at_ms, created_at_ms, updated_at_ms) "
+      "SELECT 'person', 'people', 'filler' || i, 'Filler ' || i, '', 1.0, 'canonical', 'd', 0, 0, 0, 0 FROM n");
+  add_document("project", "projects", "Quux Periodic");
+  // A project with a period still counts among the newest.
+  run(db_, "UPDATE search_documents SET period_start_ms = 1, period_end_ms = 2 WHERE title = 'Quux Periodic'");
+  EXPECT_EQ(boosts("zed yara quux"), (std::vector<double>{1.0, kEntityBoost, kEntityBoost}));
+}
+
 terms::Scorer scorer_of(std::string_view query) {
   std::vector<terms::Concept> concepts = terms::query_concepts(query);
   const std::vector<double> frequencies(concepts.size(), 10.0);

@@ -19,10 +19,10 @@
 #include "ombrix_memory/search/events/hydrate.h"
 #include "ombrix_memory/search/events/postings.h"
 #include "ombrix_memory/search/query/fts.h"
+#include "ombrix_memory/search/ranking.h"
 #include "ombrix_memory/search/terms/bm25.h"
 #include "ombrix_memory/search/terms/concepts.h"
 #include "ombrix_memory/search/terms/match_text.h"
-#include "ombrix_redact/unicode.h"
 
 namespace ombrix_memory::search::events {
 namespace {
@@ -32,22 +32,6 @@ constexpr int kSqliteInterrupt = 9;
 
 uint64_t micros_since(Clock::time_point start) {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-}
-
-// Japanese text often writes Latin letters and digits full-width (ＡＰＩ, １５０).
-// The trigram index holds the text as captured and does not fold widths, so a
-// word typed in ASCII is also looked for in its full-width spelling; the
-// scorer compares normalised text, where the two are equal.
-std::string trigram_expression(std::string_view word) {
-  std::string expression;
-  query::append_phrase(expression, word);
-  if (std::ranges::all_of(word, [](char c) { return c > 0x20 && c < 0x7F; })) {
-    std::string wide;
-    for (const char c : word) ombrix_redact::unicode::append_utf8(wide, 0xFF01 + static_cast<char32_t>(c - 0x21));
-    expression += " OR ";
-    query::append_phrase(expression, wide);
-  }
-  return expression;
 }
 
 std::string all_grams(const std::vector<std::string>& grams) {
@@ -99,7 +83,7 @@ std::expected<Postings, sqlite::SqliteError> concept_postings(sqlite::Connection
     merged.complete = merged.complete && lane.complete;
     return {};
   };
-  if (wanted.word) OMBRIX_TRY(add(Index::Trigram, trigram_expression(*wanted.word)));
+  if (wanted.word) OMBRIX_TRY(add(Index::Trigram, query::trigram_expression(*wanted.word)));
   const auto second_lane = static_cast<std::ptrdiff_t>(merged.ids.size());
   if (gram_lane && !wanted.grams.empty()) OMBRIX_TRY(add(Index::Grams, all_grams(wanted.grams)));
   if (merged.ids.size() >= 2) {
@@ -191,17 +175,15 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   result.hydrated_bytes = hydrated.text_bytes;
 
   ranking_started = Clock::now();
-  std::vector<std::pair<int64_t, terms::MatchText>> texts;
+  std::vector<MatchCandidate> texts;
   texts.reserve(hydrated.rows.size());
-  double total_length = 0;
   for (const EventRow& row : hydrated.rows) {
     OMBRIX_TRY(checkpoint());
     if (!inside(window, row.ts)) continue;
-    terms::MatchText text(row.window_title ? std::string_view(*row.window_title) : std::string_view(), row.content);
-    total_length += static_cast<double>(text.document_length());
-    texts.emplace_back(row.id, std::move(text));
+    texts.push_back(
+        {row.id, terms::MatchText(row.window_title ? std::string_view(*row.window_title) : std::string_view(),
+                                  row.content)});
   }
-  const double average_length = texts.empty() ? 1.0 : total_length / static_cast<double>(texts.size());
   rank_us += micros_since(ranking_started);
 
   std::vector<double> boosts(concepts.size(), 1.0);
@@ -212,24 +194,16 @@ std::expected<EventSearchResult, sqlite::SqliteError> search_events_in(
   }
 
   ranking_started = Clock::now();
-  terms::Scorer scorer(query, concepts, frequencies, corpus, average_length);
+  terms::Scorer scorer(query, concepts, frequencies, corpus, average_length(texts));
   apply_entity_boosts(scorer, boosts);
-  for (auto& [id, text] : texts) {
-    OMBRIX_TRY(checkpoint());
-    const double score = scorer.score(text);
-    if (score > 0) result.hits.push_back({id, score});
+  for (const Ranked& hit : OMBRIX_TRY(rank(scorer, texts, Ties::HigherIdFirst, limit, checkpoint))) {
+    result.hits.push_back({texts[hit.index].id, -hit.score});
   }
-  std::ranges::sort(result.hits, [](const EventHit& a, const EventHit& b) {
-    if (const auto order = std::strong_order(a.score, b.score); order != 0) return order > 0;
-    return a.event_id > b.event_id;
-  });
-  if (result.hits.size() > limit) result.hits.resize(limit);
   result.rank_us = rank_us + micros_since(ranking_started);
 
   OMBRIX_TRY(checkpoint());
   result.complete = postings_complete && hydrated.complete;
   if (admitted && !result.complete) return std::unexpected(sqlite::SqliteError::failure(kSqliteInterrupt, ""));
-  for (EventHit& hit : result.hits) hit.score = -hit.score;
   return result;
 }
 

@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "ombrix_memory/search/checkpoint.h"
 #include "ombrix_memory/search/events/window.h"
 #include "ombrix_memory/sqlite/connection.h"
 #include "ombrix_memory/sqlite/error.h"
@@ -20,9 +20,8 @@
 // step, and a capped step makes the result incomplete instead of failing.
 namespace ombrix_memory::search::events {
 
-// Called between steps so a caller can cancel a long search; its error ends
-// the search.
-using Checkpoint = std::function<std::expected<void, sqlite::SqliteError>()>;
+// The lane's callers name its cancellation check from here as well.
+using search::Checkpoint;
 
 struct EventHit {
   int64_t event_id = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ombrix_memory/search/terms/concepts.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/temp_dir.h"
 
@@ -53,6 +54,21 @@ TEST(QueryFtsQuery, QuotesEachWordConceptAndJoinsWithOr) {
   }
 }
 
+TEST(QueryTrigramQuery, AddsTheFullWidthSpellingOfAsciiWords) {
+  const struct {
+    std::string query;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"", std::nullopt},
+      {"東京 AI", std::nullopt},
+      {"ＡＰＩ 150", R"("api" OR "ａｐｉ" OR "150" OR "１５０")"},
+      {"取り消し café", R"("café" OR "取り消し")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trigram_query(terms::query_concepts(c.query)), c.expected) << c.query;
+  }
+}
+
 // Whatever the user types, the expression must compile in FTS5: every piece of
 // it reaches FTS5 inside a quoted phrase.
 TEST(QueryFtsQuery, StaysValidFts5ForHostileInput) {
@@ -91,15 +107,16 @@ TEST(QueryFtsQuery, StaysValidFts5ForHostileInput) {
   };
   size_t compiled = 0;
   for (const std::string& input : hostile) {
-    const std::optional<std::string> expression = fts_query(input);
-    if (!expression) continue;
-    ++compiled;
-    auto count = db.query_row(
-        "SELECT count(*) FROM t WHERE t MATCH ?", [](const sqlite::Statement& row) { return row.column_int64(0); },
-        *expression);
-    EXPECT_TRUE(count.has_value()) << input << " -> " << *expression;
+    for (const std::optional<std::string>& expression : {fts_query(input), trigram_query(terms::query_concepts(input))}) {
+      if (!expression) continue;
+      ++compiled;
+      auto count = db.query_row(
+          "SELECT count(*) FROM t WHERE t MATCH ?", [](const sqlite::Statement& row) { return row.column_int64(0); },
+          *expression);
+      EXPECT_TRUE(count.has_value()) << input << " -> " << *expression;
+    }
   }
-  EXPECT_GT(compiled, std::size(hostile) / 2);
+  EXPECT_GT(compiled, std::size(hostile));
 }
 
 }  // namespace
