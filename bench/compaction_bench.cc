@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "cached_memory.h"
 #include "generated_events.h"
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_core/daemon/db/capture/events.h"
@@ -33,7 +34,6 @@
 #include "ombrix_memory/maintenance/fts_compact/merge_step.h"
 #include "ombrix_memory/maintenance/fts_compact/pages.h"
 #include "ombrix_memory/maintenance/reclaim.h"
-#include "ombrix_memory/migrations.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 
 namespace {
@@ -64,18 +64,10 @@ double ms_since(Clock::time_point started) {
   return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 
-fs::path folder() {
-  const fs::path path = fs::temp_directory_path() / "ombrix-bench";
-  fs::create_directories(path);
-  return path;
-}
-
 // Written in commits of 1,000 events; the engine merges the segments the
 // commits leave as it always does, so the index has the shape it keeps
 // between compactions.
-void generate_memory(const fs::path& path) {
-  Connection db = ombrix_memory::testing::open_encrypted(path);
-  check(ombrix_memory::migrate_and_check(db));
+void generate_memory(Connection& db) {
   const auto started = Clock::now();
   for (int64_t done = 0; done < kEvents; done += kEventsPerCommit) {
     check(db.execute_batch("BEGIN"));
@@ -91,19 +83,13 @@ void generate_memory(const fs::path& path) {
                std::chrono::duration<double>(Clock::now() - started).count());
 }
 
-// A fresh copy of the kept memory, built first when missing. The kept file is
-// built under another name and renamed once its connection closed, so the
-// write-ahead log was folded into it.
+// A fresh copy of the kept memory, built first when missing. The kept
+// memory's own connection stays open but idle, its log folded into the file.
 fs::path fresh_copy() {
-  const fs::path kept = folder() / ("fts-compact-" + std::to_string(kEvents) + "-v" +
-                                    std::to_string(kGeneratorVersion) + ".db");
-  if (!fs::exists(kept)) {
-    const fs::path partial = kept.string() + ".partial";
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(partial.string() + suffix);
-    generate_memory(partial);
-    fs::rename(partial, kept);
-  }
-  const fs::path copy = folder() / "fts-compact-work.db";
+  const fs::path kept = bench_memory::cached_path("fts-compact-" + std::to_string(kEvents) + "-v" +
+                                                  std::to_string(kGeneratorVersion));
+  bench_memory::open_cached(kept, generate_memory);
+  const fs::path copy = kept.parent_path() / "fts-compact-work.db";
   for (const char* suffix : {"-wal", "-shm"}) fs::remove(copy.string() + suffix);
   fs::copy_file(kept, copy, fs::copy_options::overwrite_existing);
   return copy;
