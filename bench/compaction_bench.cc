@@ -1,12 +1,14 @@
 // How long the search-index compaction and the space reclaim hold the writer,
 // and what that does to capture writes. Over a memory of a million events
-// whose full-text index was written in many small commits (so it is spread
-// over many segments and levels, as months of capture leave it), the
-// compaction driver plans and steps every index until nothing is left to
-// merge and then releases the freed pages in batches, while another thread
+// whose full-text index was written in a thousand commits with the engine's
+// own merging at its default (so it is spread over segments of several
+// levels, as months of capture leave it), the
+// compaction driver plans every index through the handle and steps it until
+// nothing is left to merge, then releases the freed pages in batches, while another thread
 // stores a capture every 2 ms through the handle; the reclaim runs the same
-// way after a tenth of the events was deleted. Each step's and slice's hold
-// of the connection is timed, and the capture writes' latency is set against
+// way after a tenth of the events was deleted. Steps, releases and slices run
+// under the handle's lock as its operations run them, and each hold of the
+// connection is timed apart from the wait for it; the capture writes' latency is set against
 // the same writes on the quiet memory. The generated memory is built once and
 // kept in the temporary folder (ombrix-bench/); every run works on a copy.
 #include <benchmark/benchmark.h>
@@ -22,30 +24,33 @@
 #include <thread>
 #include <vector>
 
+#include "cached_memory.h"
 #include "generated_events.h"
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_core/daemon/db/capture/events.h"
 #include "ombrix_core/daemon/db/search_index.h"
 #include "ombrix_core/daemon/locked_connection.h"
 #include "ombrix_memory/event_log/content_hash.h"
+#include "ombrix_memory/maintenance/fts_compact/merge_step.h"
+#include "ombrix_memory/maintenance/fts_compact/pages.h"
 #include "ombrix_memory/maintenance/reclaim.h"
-#include "ombrix_memory/migrations.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 
 namespace {
 
 namespace capture = ombrix_core::daemon::db::capture;
 namespace fs = std::filesystem;
+namespace fts_compact = ombrix_memory::maintenance::fts_compact;
 namespace search_index = ombrix_core::daemon::db::search_index;
 using ombrix_core::daemon::db::Db;
 using ombrix_memory::sqlite::Connection;
 using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kEvents = 1'000'000;
-constexpr int64_t kEventsPerCommit = 2'000;
+constexpr int64_t kEventsPerCommit = 1'000;
 constexpr int64_t kStart = 1'700'000'000'000;
 constexpr int64_t kSpacingMs = 2'592;  // a million events over a month
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 constexpr const char* kTables[] = {"event_fts", "search_documents_fts", "knowledge_entities_fts"};
 
 template <class T>
@@ -59,20 +64,11 @@ double ms_since(Clock::time_point started) {
   return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 }
 
-fs::path folder() {
-  const fs::path path = fs::temp_directory_path() / "ombrix-bench";
-  fs::create_directories(path);
-  return path;
-}
-
-// Written in commits of 2,000 events with the engine's own merging off, so
-// the index keeps the segments the commits left (up to the 16 a level holds
-// before the engine must merge it).
-void generate_memory(const fs::path& path) {
-  Connection db = ombrix_memory::testing::open_encrypted(path);
-  check(ombrix_memory::migrate_and_check(db));
+// Written in commits of 1,000 events; the engine merges the segments the
+// commits leave as it always does, so the index has the shape it keeps
+// between compactions.
+void generate_memory(Connection& db) {
   const auto started = Clock::now();
-  check(db.execute_batch("INSERT INTO event_fts (event_fts, rank) VALUES ('automerge', 0)"));
   for (int64_t done = 0; done < kEvents; done += kEventsPerCommit) {
     check(db.execute_batch("BEGIN"));
     check(db.execute(bench_data::kGenerate, kEventsPerCommit, kStart + done * kSpacingMs, kSpacingMs));
@@ -82,25 +78,18 @@ void generate_memory(const fs::path& path) {
     }
   }
   check(db.execute_batch(bench_data::kGenerateThreads));
-  check(db.execute_batch("DELETE FROM event_grams_pending; DELETE FROM dream_event_arrivals;"
-                         "INSERT INTO event_fts (event_fts, rank) VALUES ('automerge', 4)"));
+  check(db.execute_batch("DELETE FROM event_grams_pending; DELETE FROM dream_event_arrivals;"));
   std::fprintf(stderr, "memory of %lld events built in %.0f s\n", static_cast<long long>(kEvents),
                std::chrono::duration<double>(Clock::now() - started).count());
 }
 
-// A fresh copy of the kept memory, built first when missing. The kept file is
-// built under another name and renamed once its connection closed, so the
-// write-ahead log was folded into it.
+// A fresh copy of the kept memory, built first when missing. The kept
+// memory's own connection stays open but idle, its log folded into the file.
 fs::path fresh_copy() {
-  const fs::path kept = folder() / ("fts-compact-" + std::to_string(kEvents) + "-v" +
-                                    std::to_string(kGeneratorVersion) + ".db");
-  if (!fs::exists(kept)) {
-    const fs::path partial = kept.string() + ".partial";
-    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(partial.string() + suffix);
-    generate_memory(partial);
-    fs::rename(partial, kept);
-  }
-  const fs::path copy = folder() / "fts-compact-work.db";
+  const fs::path kept = bench_memory::cached_path("fts-compact-" + std::to_string(kEvents) + "-v" +
+                                                  std::to_string(kGeneratorVersion));
+  bench_memory::open_cached(kept, generate_memory);
+  const fs::path copy = kept.parent_path() / "fts-compact-work.db";
   for (const char* suffix : {"-wal", "-shm"}) fs::remove(copy.string() + suffix);
   fs::copy_file(kept, copy, fs::copy_options::overwrite_existing);
   return copy;
@@ -165,6 +154,17 @@ void report_captures(benchmark::State& state, const std::vector<double>& latenci
   state.counters["capture_max_ms"] = p.max;
 }
 
+// Runs `work` under the handle's lock as its operations do and times the
+// hold alone: the wait for a capture that has the connection is left out.
+template <class Work>
+auto held(const Db& db, std::vector<double>& holds, Work&& work) {
+  auto guard = db.connection()->lock();
+  const auto started = Clock::now();
+  auto outcome = work(guard.get());
+  holds.push_back(ms_since(started));
+  return outcome;
+}
+
 Db open_handle(const fs::path& path) {
   return Db::create(ombrix_memory::testing::open_encrypted(path), [] { return kStart + kEvents * kSpacingMs; });
 }
@@ -183,7 +183,7 @@ void BM_CaptureWritesQuiet(benchmark::State& state) {
 }
 
 // The compaction driver at `pages` pages a step: every index planned and
-// stepped until a step makes no progress, then the freed pages released 512 at a time.
+// stepped until a step makes no progress, then the freed pages released 256 at a time.
 void BM_CompactionWhileCapturing(benchmark::State& state) {
   const auto pages = static_cast<uint32_t>(state.range(0));
   const fs::path path = fresh_copy();
@@ -197,9 +197,9 @@ void BM_CompactionWhileCapturing(benchmark::State& state) {
       check(planned);
       segments_before += static_cast<double>(planned->segments);
       while (planned->next != search_index::NextStep::Done) {
-        const auto started = Clock::now();
-        auto outcome = search_index::fts_compact_step(db, table, planned->next, pages);
-        steps.push_back(ms_since(started));
+        auto outcome = held(db, steps, [&](Connection& connection) {
+          return fts_compact::merge_step(connection, table, planned->next, pages);
+        });
         check(outcome);
         if (!outcome->progressed) break;
         planned = search_index::fts_compact_plan(db, table);
@@ -208,9 +208,9 @@ void BM_CompactionWhileCapturing(benchmark::State& state) {
       segments_after += static_cast<double>(planned->segments);
     }
     while (true) {
-      const auto started = Clock::now();
-      auto freed = search_index::release_free_pages(db, 512);
-      releases.push_back(ms_since(started));
+      auto freed = held(db, releases, [](Connection& connection) {
+        return fts_compact::release_free_pages(connection, 256);
+      });
       check(freed);
       released += static_cast<double>(*freed);
       if (*freed == 0) break;
@@ -244,10 +244,7 @@ void BM_ReclaimWhileCapturing(benchmark::State& state) {
     auto reclaimed = ombrix_memory::maintenance::reclaim_space_in_pages(
         8'192,
         [&](ombrix_memory::maintenance::ReclaimStep step) -> std::expected<void, ombrix_memory::MemoryError> {
-          auto guard = db.connection()->lock();
-          const auto started = Clock::now();
-          auto done = step(guard.get());
-          slices.push_back(ms_since(started));
+          auto done = held(db, slices, step);
           if (!done) return std::unexpected(done.error());
           return {};
         },
@@ -265,7 +262,7 @@ void BM_ReclaimWhileCapturing(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CaptureWritesQuiet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CompactionWhileCapturing)->Arg(64)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompactionWhileCapturing)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReclaimWhileCapturing)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

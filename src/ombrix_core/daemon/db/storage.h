@@ -33,10 +33,4 @@ std::expected<StoragePreview, memory_health::MemoryFault> storage_preview(const 
 // passed over. Every failure is noted.
 std::optional<FreePages> reclaim_space(const Db& db, int64_t pages);
 
-// "maintenance.vacuum_after_wipe": rebuilds the whole file in incremental
-// auto-vacuum mode, so nothing erased survives in free pages. Holds the main
-// connection for the whole vacuum. False, with the fault noted, when the
-// connection held a transaction or the vacuum failed.
-bool vacuum_after_wipe(const Db& db);
-
 }  // namespace ombrix_core::daemon::db::storage

@@ -115,21 +115,5 @@ TEST_F(StorageOnTheHandle, AMergeThatFailsIsNotedAndTheReclaimGoesOn) {
   EXPECT_EQ(log, "[memory] maintenance.reclaim_space failed: sqlite\n");
 }
 
-TEST_F(StorageOnTheHandle, VacuumAfterWipeRebuildsTheFileWithoutFreePages) {
-  free_some_pages(setup_, 30);
-  leave_transaction_open();
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(vacuum_after_wipe(db_));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] maintenance.vacuum_after_wipe failed: busy\n");
-  end_transaction();
-  ASSERT_GT(free_pages(setup_), 0);
-
-  EXPECT_TRUE(vacuum_after_wipe(db_));
-
-  EXPECT_EQ(free_pages(setup_), 0);
-  EXPECT_EQ(scalar_int(setup_, "PRAGMA auto_vacuum"), 2);
-  EXPECT_EQ(scalar_int(setup_, "SELECT count(*) FROM event_log"), 3);
-}
-
 }  // namespace
 }  // namespace ombrix_core::daemon::db::storage
