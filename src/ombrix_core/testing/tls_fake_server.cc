@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 
 namespace ombrix_core::testing {
@@ -14,7 +15,10 @@ struct TlsFakeServer::State {
   mutable std::condition_variable changed;
   std::deque<FakeResponse> responses;
   std::vector<RecordedRequest> requests;
+  std::optional<FakeResponse> fallback;
+  std::vector<std::chrono::steady_clock::time_point> piece_write_times;
   std::atomic<size_t> connections{0};
+  uint64_t held_generation = 0;
   bool stopping = false;
 };
 
@@ -73,6 +77,7 @@ TlsFakeServer::TlsFakeServer(std::string address, int port, const TestCertificat
   std::shared_ptr<State> state = state_;
   server_->new_task_queue = [state] { return new CountingPool(state->connections); };
   server_->set_keep_alive_max_count(100'000);
+  server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(60);
   const auto handle = [state](const httplib::Request& request, httplib::Response& response) {
     FakeResponse scripted;
@@ -91,6 +96,8 @@ TlsFakeServer::TlsFakeServer(std::string address, int port, const TestCertificat
       if (!state->responses.empty()) {
         scripted = std::move(state->responses.front());
         state->responses.pop_front();
+      } else if (state->fallback) {
+        scripted = *state->fallback;
       }
     }
     state->changed.notify_all();
@@ -108,11 +115,16 @@ TlsFakeServer::TlsFakeServer(std::string address, int port, const TestCertificat
     response.set_chunked_content_provider(content_type, [state, shared](size_t, httplib::DataSink& sink) {
       for (size_t i = 0; i < shared->pieces.size(); ++i) {
         if (i > 0 && shared->gap.count() > 0) std::this_thread::sleep_for(shared->gap);
+        {
+          const std::lock_guard lock(state->mutex);
+          state->piece_write_times.push_back(std::chrono::steady_clock::now());
+        }
         if (!sink.write(shared->pieces[i].data(), shared->pieces[i].size())) return false;
       }
       if (shared->hold_open) {
         std::unique_lock lock(state->mutex);
-        state->changed.wait(lock, [&] { return state->stopping; });
+        const uint64_t generation = state->held_generation;
+        state->changed.wait(lock, [&] { return state->stopping || state->held_generation != generation; });
         return false;
       }
       sink.done();
@@ -151,6 +163,24 @@ std::string TlsFakeServer::url(std::string_view path, std::string_view host) con
 void TlsFakeServer::respond(FakeResponse response) {
   const std::lock_guard lock(state_->mutex);
   state_->responses.push_back(std::move(response));
+}
+
+void TlsFakeServer::respond_always(FakeResponse response) {
+  const std::lock_guard lock(state_->mutex);
+  state_->fallback = std::move(response);
+}
+
+std::vector<std::chrono::steady_clock::time_point> TlsFakeServer::piece_write_times() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->piece_write_times;
+}
+
+void TlsFakeServer::end_held_streams() {
+  {
+    const std::lock_guard lock(state_->mutex);
+    ++state_->held_generation;
+  }
+  state_->changed.notify_all();
 }
 
 std::vector<RecordedRequest> TlsFakeServer::requests() const {

@@ -80,6 +80,12 @@ class TlsFakeServer {
   std::string url(std::string_view path = "/", std::string_view host = {}) const;
 
   void respond(FakeResponse response);
+  // The answer whenever the queue is empty (benchmarks send thousands).
+  void respond_always(FakeResponse response);
+  // The steady-clock instant just before each streamed piece was written, in order.
+  std::vector<std::chrono::steady_clock::time_point> piece_write_times() const;
+  // Ends the streams held open so far, freeing the server's workers.
+  void end_held_streams();
   std::vector<RecordedRequest> requests() const;
   // Connections accepted so far, whether or not a request came on them.
   size_t connections() const;
