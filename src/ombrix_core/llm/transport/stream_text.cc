@@ -9,7 +9,8 @@ namespace {
 
 enum class Sequence { Complete, Incomplete, Invalid };
 
-// The UTF-8 sequence that starts at `pos`, and its length when complete.
+// The UTF-8 sequence that starts at `pos`. `length` is its length when
+// complete, and the bytes that belonged to it when invalid.
 Sequence sequence_at(std::string_view bytes, size_t pos, size_t& length) {
   const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
   const unsigned char lead = byte(pos);
@@ -29,13 +30,17 @@ Sequence sequence_at(std::string_view bytes, size_t pos, size_t& length) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
+    length = 1;
     return Sequence::Invalid;
   }
   for (size_t i = 1; i < length; ++i) {
     if (pos + i >= bytes.size()) return Sequence::Incomplete;
     const unsigned char c = byte(pos + i);
     const bool ok = i == 1 ? (c >= low && c <= high) : (c >= 0x80 && c <= 0xBF);
-    if (!ok) return Sequence::Invalid;
+    if (!ok) {
+      length = i;
+      return Sequence::Invalid;
+    }
   }
   return Sequence::Complete;
 }
@@ -61,6 +66,24 @@ std::optional<std::string> take_valid_utf8(std::string& buffer) {
     buffer.erase(0, 1);  // a byte that can never start valid text
   }
   return std::nullopt;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t length = 0;
+    const Sequence state = sequence_at(bytes, pos, length);
+    if (state == Sequence::Complete) {
+      text.append(bytes.substr(pos, length));
+      pos += length;
+      continue;
+    }
+    text += "\xEF\xBF\xBD";
+    pos += state == Sequence::Incomplete ? bytes.size() - pos : length;
+  }
+  return text;
 }
 
 std::optional<uint64_t> parse_retry_after(std::string_view value) {

@@ -13,6 +13,9 @@ namespace ombrix_core::llm::transport {
 // lead the buffer. Nothing when no complete character is there.
 std::optional<std::string> take_valid_utf8(std::string& buffer);
 
+// `bytes` as text, each maximal invalid sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
 // Whole seconds of a Retry-After value: optional "+", then decimal digits
 // that fit in 64 bits, blanks around allowed. A date or a sign alone is none.
 std::optional<uint64_t> parse_retry_after(std::string_view value);
