@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ombrix_integrations/keychain_store.h"
+#include "ombrix_memory/backup/filesystem.h"
 #include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_memory/testing/migrate_to.h"
 #include "ombrix_memory/testing/sql.h"
@@ -188,8 +189,21 @@ class Memory {
     }
   }
 
+  // Waits for a snapshot published at `since_ms` or later; false after 60 s.
+  bool wait_for_snapshot_since(int64_t since_ms) const {
+    for (auto waited = 0ms; waited < 60s; waited += 50ms) {
+      if (auto times = ombrix_memory::backup::published_snapshot_times(backups())) {
+        for (const int64_t time : *times) {
+          if (time >= since_ms) return true;
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
   // Every snapshot published in backups/ opens with the key and is sound.
-  void expect_whole_snapshots() {
+  void expect_whole_snapshots(bool with_user_rows = true) {
     if (!fs::exists(backups())) return;
     auto found = key();
     ASSERT_TRUE(found);
@@ -198,7 +212,9 @@ class Memory {
       if (!name.starts_with("backup-") || !name.ends_with(".db")) continue;
       auto snapshot = ombrix_memory::testing::open_encrypted(entry.path(), *found);
       EXPECT_EQ(ombrix_memory::testing::scalar_text(snapshot, "PRAGMA integrity_check"), "ok") << name;
-      EXPECT_EQ(ombrix_memory::testing::scalar_text(snapshot, "SELECT x FROM kept"), "mine") << name;
+      if (with_user_rows) {
+        EXPECT_EQ(ombrix_memory::testing::scalar_text(snapshot, "SELECT x FROM kept"), "mine") << name;
+      }
     }
   }
 
@@ -217,13 +233,20 @@ TEST_P(DesktopProcessMemory, ReachesMemoryReadyAndClosesTheStoreOnTermination) {
     ASSERT_NO_FATAL_FAILURE(memory.write(*GetParam()));
   }
 
+  const int64_t started_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   Desktop desktop(home.path(), "desktop.log");
   ASSERT_TRUE(desktop.wait_for_log("[startup] memory_ready")) << desktop.log();
+  // Today's verified snapshot: the start-up copy of an existing store, adopted
+  // as the day's, or the one the backup thread takes of a new store.
+  EXPECT_TRUE(memory.wait_for_snapshot_since(started_ms)) << desktop.log();
   desktop.signal(SIGTERM);
   ASSERT_EQ(desktop.wait_exit(), 0) << desktop.log();
   EXPECT_THAT(desktop.log(), Not(HasSubstr("memory DB unavailable")));
+  EXPECT_THAT(desktop.log(), HasSubstr("maintenance job not started"));
   memory.expect_closed_and_sound(GetParam().has_value());
-  memory.expect_whole_snapshots();
+  memory.expect_whole_snapshots(GetParam().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DesktopProcessMemory, ::testing::Values(std::nullopt, 136, 135),

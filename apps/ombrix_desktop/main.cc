@@ -8,8 +8,10 @@
 #include <string>
 
 #include "ombrix_base/monotonic_clock.h"
+#include "ombrix_core/local_time.h"
 #include "ombrix_core/log.h"
 #include "ombrix_desktop/bootstrap/desktop_memory.h"
+#include "ombrix_desktop/bootstrap/memory_upkeep.h"
 #include "ombrix_desktop/bootstrap/run.h"
 #include "ombrix_desktop/entry.h"
 #include "ombrix_platform/app_paths.h"
@@ -33,6 +35,12 @@ DesktopHooks desktop_hooks(const std::shared_ptr<const app_paths::PathResolver>&
   hooks.display_count = [] { return std::size_t{1}; };
   hooks.memory_startup = [&memory](bool show_onboarding) { return memory.startup_context(show_onboarding); };
   hooks.memory.record_failure = [&memory](DatabaseStartupFailure failure) { memory.record_failure(failure); };
+  // The maintenance job's pass and the dream runs' flag are their owners' to set.
+  ombrix_desktop::bootstrap::MemoryUpkeep upkeep;
+  upkeep.backups = &memory.backups();
+  upkeep.wall_clock_ms = ombrix_core::local_time::wall_clock_ms;
+  upkeep.gmt_offset_secs = ombrix_core::local_time::os_gmt_offset_secs;
+  ombrix_desktop::bootstrap::set_memory_upkeep(hooks.memory.services, std::move(upkeep));
   return hooks;
 }
 

@@ -59,7 +59,8 @@ BusRelay::~BusRelay() {
 }
 
 void complete_memory_startup(shell::ManagedState& state, const MemoryStartupHooks& hooks,
-                             std::expected<Db, DatabaseStartupFailure> outcome, BusRelay& relay_slot) {
+                             std::expected<Db, DatabaseStartupFailure> outcome, BusRelay& relay_slot,
+                             ServiceThreads& threads) {
   if (!outcome) {
     ombrix_core::log::line(
         fmt::format("[quiln] memory DB unavailable — capture source not started: {}",
@@ -77,8 +78,8 @@ void complete_memory_startup(shell::ManagedState& state, const MemoryStartupHook
   state.manage(Db(db));
   ombrix_core::log::line("[startup] memory_ready");
 
-  StepRunner<const Db&> runner(hooks.services);
-  runner.run(kServices, db);
+  StepRunner<const Db&, ServiceThreads&> runner(hooks.services);
+  runner.run(kServices, db, threads);
   if (hooks.install_connectors) hooks.install_connectors(&db);
 }
 

@@ -8,6 +8,7 @@
 
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_core/memory_startup/failure.h"
+#include "ombrix_desktop/bootstrap/service_threads.h"
 #include "ombrix_desktop/bootstrap/step_runner.h"
 #include "ombrix_desktop/shell/managed_state.h"
 
@@ -19,9 +20,12 @@ using ombrix_core::memory_startup::DatabaseStartupFailure;
 // The services that start once the memory is open, in their order, each set by its owner.
 std::span<const HookedStep> memory_service_steps();
 
+// By step name; each gets the registered handle and starts its threads among
+// the services the shell stops at exit.
+using MemoryServiceHooks = StepHooks<const Db&, ServiceThreads&>;
+
 struct MemoryStartupHooks {
-  // By step name; each gets the registered handle.
-  StepHooks<const Db&> services;
+  MemoryServiceHooks services;
   // Records the failure class in the start-up health (and, for
   // "recovery_required", in the backup health).
   std::function<void(DatabaseStartupFailure failure)> record_failure;
@@ -43,14 +47,15 @@ class BusRelay {
 
  private:
   friend void complete_memory_startup(shell::ManagedState&, const MemoryStartupHooks&,
-                                      std::expected<Db, DatabaseStartupFailure>, BusRelay&);
+                                      std::expected<Db, DatabaseStartupFailure>, BusRelay&, ServiceThreads&);
   std::thread thread_;
 };
 
 // On the main thread, once, with the memory start-up's outcome: the opened
 // handle, or its failure class. Registers the handle and starts
-// what needs it, or records why the memory is unavailable.
+// what needs it on `threads`, or records why the memory is unavailable.
 void complete_memory_startup(shell::ManagedState& state, const MemoryStartupHooks& hooks,
-                             std::expected<Db, DatabaseStartupFailure> outcome, BusRelay& relay);
+                             std::expected<Db, DatabaseStartupFailure> outcome, BusRelay& relay,
+                             ServiceThreads& threads);
 
 }  // namespace ombrix_desktop::bootstrap

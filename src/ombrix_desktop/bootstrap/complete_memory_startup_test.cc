@@ -51,14 +51,15 @@ TEST(CompleteMemoryStartup, AnOpenMemoryIsRegisteredItsServicesStartAndItsEvents
   ombrix_memory::testing::TempDir dir;
   Seen seen;
   MemoryStartupHooks hooks = recording(seen);
-  hooks.services["maintenance job"] = [&](const Db&) { seen.add("maintenance job"); };
+  hooks.services["maintenance job"] = [&](const Db&, ServiceThreads&) { seen.add("maintenance job"); };
   shell::ManagedState state;
   {
     BusRelay relay;
+    ServiceThreads threads;
     ::testing::internal::CaptureStderr();
     complete_memory_startup(state, hooks,
                             Db::create(ombrix_memory::testing::open_encrypted(dir / "memory.db"), [] { return 0; }),
-                            relay);
+                            relay, threads);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("[startup] memory_ready\n"));
     EXPECT_THAT(log, HasSubstr("[startup] not built yet: dream driver and daily summaries (dream start-up)\n"));
@@ -81,8 +82,10 @@ TEST(CompleteMemoryStartup, AFailedStartRecordsItsClassPlaysTheFailCueAndStartsO
   Seen seen;
   shell::ManagedState state;
   BusRelay relay;
+  ServiceThreads threads;
   ::testing::internal::CaptureStderr();
-  complete_memory_startup(state, recording(seen), std::unexpected(DatabaseStartupFailure::RecoveryRequired), relay);
+  complete_memory_startup(state, recording(seen), std::unexpected(DatabaseStartupFailure::RecoveryRequired), relay,
+                          threads);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               HasSubstr("[quiln] memory DB unavailable — capture source not started: recovery_required\n"));
   EXPECT_THAT(seen.lines, ElementsAre("failure recovery_required", "sound fail", "connectors alone"));

@@ -24,6 +24,10 @@ namespace {
 // How long an exit waits for a memory start-up still at work (a long
 // migration); its writes are transactions, so leaving it loses nothing committed.
 constexpr std::chrono::seconds kMemoryStartupExitBound{30};
+// How long an exit waits for the memory's services to stop: they stop at
+// their next wait, so only a snapshot being copied holds them, and a snapshot
+// is published whole or not at all.
+constexpr std::chrono::seconds kServicesExitBound{10};
 
 // The termination signals become exit requests on the main loop. They are
 // blocked in every thread (threads inherit the mask) and taken here.
@@ -90,6 +94,10 @@ class Desktop {
     }
     // Services hold copies of the handle: they stop first, then the last
     // copy goes, which closes the memory and the bus, and the relay ends.
+    if (!services_.stop_and_join(kServicesExitBound)) {
+      ombrix_core::log::line("[shell] services still running at exit — ending without them");
+      std::_Exit(code);
+    }
     state_.clear();
     return code;
   }
@@ -142,7 +150,7 @@ class Desktop {
           } else {
             handed = std::unexpected(outcome.error());
           }
-          complete_memory_startup(state_, hooks_.memory, std::move(handed), relay_);
+          complete_memory_startup(state_, hooks_.memory, std::move(handed), relay_, services_);
         });
     if (!started) {
       ombrix_core::log::line("[startup] could not start the memory start-up thread: " + started.error());
@@ -157,6 +165,7 @@ class Desktop {
   shell::ManagedState state_;
   RunEvents run_events_;
   BusRelay relay_;
+  ServiceThreads services_;
   std::unique_ptr<ombrix_core::memory_startup::StartupThread> memory_thread_;
   std::atomic<bool> quit_app_{false};
 };
