@@ -1,11 +1,19 @@
 // What the handle adds to the capture road's writes: the capture poller stores
 // through the handle every 2 s per window, so the steady window (a touch) is
-// the hot path and a changing window (a new row) the warm one. Each pair runs
-// the same write once through the handle (lock, fence check, fault record,
-// hot-layer re-read) and once as the bare event-log call on the same
-// connection, over a memory of 250,000 events whose last day is in the hot layer.
+// the hot path and a changing window (a new row) the warm one. Each benchmark
+// runs the same write once through the handle (lock, fence check, fault
+// record, hot-layer upkeep) and once as the bare event-log call on the same
+// connection, over a memory of 250,000 events whose last day is in the hot
+// layer. The two alternate write by write, so both see the same load and the
+// same memory; each is timed on the thread's CPU clock and the medians are
+// reported, so a WAL checkpoint that lands on one write does not decide the
+// comparison. Counters: bare_us, handle_us (medians per write) and share_pct
+// (the handle's share over the bare write).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "generated_events.h"
 #include "ombrix_core/daemon/db.h"
@@ -99,100 +108,119 @@ const Window& steady_window() {
   return window;
 }
 
-// The same window text again: found and touched.
-void BM_SteadyWindowBare(benchmark::State& state) {
-  Memory& m = memory();
-  auto guard = m.db->connection()->lock();
-  for (auto _ : state) {
-    const int64_t now = g_now += 2'000;
-    auto written = event_log::insert_or_touch_with_thread(guard.get(), steady_window().at(now), std::nullopt);
-    if (!written) {
-      state.SkipWithError(written.error().to_string().c_str());
-      break;
-    }
-  }
+int64_t thread_cpu_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-void BM_SteadyWindowThroughDb(benchmark::State& state) {
-  Memory& m = memory();
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// Runs `bare` and `through_db` (each answering whether its write did what it
+// should) once per iteration, the first one of the pair taking turns, with
+// `prepare` before each outside the timing.
+template <class Prepare, class Bare, class ThroughDb>
+void run_pair(benchmark::State& state, Prepare prepare, Bare bare, ThroughDb through_db) {
+  std::vector<double> bare_ns;
+  std::vector<double> handle_ns;
+  const auto timed = [&](auto& write, std::vector<double>& into) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    const int64_t start = thread_cpu_ns();
+    const bool done = write();
+    into.push_back(static_cast<double>(thread_cpu_ns() - start));
+    return done;
+  };
+  bool bare_first = true;
   for (auto _ : state) {
-    const int64_t now = g_now += 2'000;
-    if (!capture::try_capture(*m.db, steady_window().at(now))) {
-      state.SkipWithError("capture failed");
-      break;
+    const bool done = bare_first ? timed(bare, bare_ns) && timed(through_db, handle_ns)
+                                 : timed(through_db, handle_ns) && timed(bare, bare_ns);
+    if (!done) {
+      state.SkipWithError("a write did not do what it should");
+      return;
     }
+    bare_first = !bare_first;
   }
+  const double bare_median = median(bare_ns);
+  const double handle_median = median(handle_ns);
+  state.counters["bare_us"] = bare_median / 1'000;
+  state.counters["handle_us"] = handle_median / 1'000;
+  state.counters["share_pct"] = bare_median > 0 ? 100 * (handle_median - bare_median) / bare_median : 0.0;
+}
+
+// The bare write runs on the handle's own connection, taken in hand outside the timing.
+template <class Write>
+bool on_connection(Memory& m, Write write) {
+  auto guard = m.db->connection()->lock();
+  return write(guard.get());
+}
+
+// The same window text again: found and touched.
+void BM_SteadyWindow(benchmark::State& state) {
+  Memory& m = memory();
+  if (!capture::try_capture(*m.db, steady_window().at(g_now))) throw std::runtime_error("capture failed");
+  run_pair(
+      state, [] { g_now += 2'000; },
+      [&] {
+        return on_connection(m, [](Connection& connection) {
+          auto written = event_log::insert_or_touch_with_thread(connection, steady_window().at(g_now), std::nullopt);
+          return written && written->touched;
+        });
+      },
+      [&] {
+        auto written = capture::try_capture(*m.db, steady_window().at(g_now));
+        return written && written->touched;
+      });
 }
 
 // The poller's own touch of the row it stored last, while the text is unchanged.
-void BM_TouchKnownRowBare(benchmark::State& state) {
+void BM_TouchKnownRow(benchmark::State& state) {
   Memory& m = memory();
-  auto guard = m.db->connection()->lock();
-  auto id = event_log::insert_or_touch_with_thread(guard.get(), steady_window().at(g_now), std::nullopt);
-  check(id);
-  for (auto _ : state) {
-    const int64_t now = g_now += 2'000;
-    auto touched = event_log::touch(guard.get(), id->id, now, 2'000);
-    if (!touched || !*touched) {
-      state.SkipWithError("not touched");
-      break;
-    }
-  }
-}
-
-void BM_TouchKnownRowThroughDb(benchmark::State& state) {
-  Memory& m = memory();
-  auto id = capture::try_capture(*m.db, steady_window().at(g_now));
-  if (!id) throw std::runtime_error("capture failed");
-  for (auto _ : state) {
-    g_now += 2'000;
-    if (!capture::touch_capture_event(*m.db, id->id, 2'000)) {
-      state.SkipWithError("not touched");
-      break;
-    }
-  }
+  auto stored = capture::try_capture(*m.db, steady_window().at(g_now));
+  if (!stored) throw std::runtime_error("capture failed");
+  const int64_t id = stored->id;
+  run_pair(
+      state, [] { g_now += 2'000; },
+      [&] {
+        return on_connection(m, [&](Connection& connection) {
+          auto touched = event_log::touch(connection, id, g_now, 2'000);
+          return touched && *touched;
+        });
+      },
+      [&] { return capture::touch_capture_event(*m.db, id, 2'000); });
 }
 
 // New text in the window: a new row with its grams and thread.
-int64_t g_fresh = 0;  // every text must stay new across the framework's runs
-
-void BM_ChangingWindowBare(benchmark::State& state) {
+void BM_ChangingWindow(benchmark::State& state) {
   Memory& m = memory();
-  auto guard = m.db->connection()->lock();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const Window fresh("Roadmap review draft " + std::to_string(g_fresh++) + ": 会議の議事録 and the retry design");
-    state.ResumeTiming();
-    const int64_t now = g_now += 2'000;
-    auto written = event_log::insert_or_touch_with_thread(guard.get(), fresh.at(now), std::nullopt);
-    if (!written || written->touched) {
-      state.SkipWithError("not inserted");
-      break;
-    }
-  }
+  static int64_t fresh_count = 0;  // every text must stay new across the framework's runs
+  std::optional<Window> fresh;
+  run_pair(
+      state,
+      [&] {
+        g_now += 2'000;
+        fresh.emplace("Roadmap review draft " + std::to_string(fresh_count++) + ": 会議の議事録 and the retry design");
+      },
+      [&] {
+        return on_connection(m, [&](Connection& connection) {
+          auto written = event_log::insert_or_touch_with_thread(connection, fresh->at(g_now), std::nullopt);
+          return written && !written->touched;
+        });
+      },
+      [&] {
+        auto written = capture::try_capture(*m.db, fresh->at(g_now));
+        return written && !written->touched;
+      });
 }
 
-void BM_ChangingWindowThroughDb(benchmark::State& state) {
-  Memory& m = memory();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const Window fresh("Roadmap review draft " + std::to_string(g_fresh++) + ": 会議の議事録 and the retry design");
-    state.ResumeTiming();
-    const int64_t now = g_now += 2'000;
-    auto written = capture::try_capture(*m.db, fresh.at(now));
-    if (!written || written->touched) {
-      state.SkipWithError("not inserted");
-      break;
-    }
-  }
-}
-
-// Pairs run back to back, so each comparison sees the same memory.
-BENCHMARK(BM_SteadyWindowBare);
-BENCHMARK(BM_SteadyWindowThroughDb);
-BENCHMARK(BM_TouchKnownRowBare);
-BENCHMARK(BM_TouchKnownRowThroughDb);
-BENCHMARK(BM_ChangingWindowBare);
-BENCHMARK(BM_ChangingWindowThroughDb);
+BENCHMARK(BM_SteadyWindow);
+BENCHMARK(BM_TouchKnownRow);
+BENCHMARK(BM_ChangingWindow);
 
 }  // namespace

@@ -12,30 +12,28 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "ombrix_memory/migrations.h"
+#include "cached_memory.h"
 #include "ombrix_memory/search/checkpoint.h"
 #include "ombrix_memory/search/documents/search.h"
 #include "ombrix_memory/search/events/search.h"
 #include "ombrix_memory/search/grams/event_grams.h"
+#include "ombrix_memory/search/query/fts.h"
 #include "ombrix_memory/search_documents/source_ref.h"
 #include "ombrix_memory/sqlite/connection.h"
-#include "ombrix_memory/testing/encrypted_db.h"
 #include "ombrix_redact/unicode.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using ombrix_memory::sqlite::Connection;
 using ombrix_memory::sqlite::SqliteError;
 namespace events = ombrix_memory::search::events;
 namespace documents = ombrix_memory::search::documents;
+namespace query = ombrix_memory::search::query;
 namespace search_documents = ombrix_memory::search_documents;
 
 // Bumped whenever the generated text changes, so stale memories are rebuilt.
@@ -106,26 +104,10 @@ struct Corpus {
   }
 };
 
-fs::path bench_path(const std::string& name) {
-  const fs::path folder = fs::temp_directory_path() / "ombrix-bench";
-  fs::create_directories(folder);
-  return folder / (name + "-v" + std::to_string(kGeneratorVersion) + ".db");
-}
-
-Connection migrated(const fs::path& path) {
-  Connection db = ombrix_memory::testing::open_encrypted(path);
-  if (auto done = ombrix_memory::migrate_and_check(db); !done) {
-    std::fprintf(stderr, "%s\n", done.error().to_string().c_str());
-    std::exit(1);
-  }
-  return db;
-}
-
 // Writes `count` rows through `insert` (given the connection, the row number
 // and the corpus), committing every 50,000.
 template <class Insert>
-void generate(const fs::path& path, const char* what, int64_t count, Insert&& insert) {
-  Connection db = migrated(path);
+void generate(Connection& db, const char* what, int64_t count, Insert&& insert) {
   Corpus corpus;
   const auto started = std::chrono::steady_clock::now();
   (void)db.execute_batch("BEGIN");
@@ -141,9 +123,9 @@ void generate(const fs::path& path, const char* what, int64_t count, Insert&& in
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
-void generate_events(const fs::path& path, int64_t events) {
+void generate_events(Connection& db, int64_t events) {
   std::optional<ombrix_memory::sqlite::Statement> statement;
-  generate(path, "events", events, [&](Connection& db, int64_t i, Corpus& corpus) {
+  generate(db, "events", events, [&](Connection& db, int64_t i, Corpus& corpus) {
     if (!statement) {
       statement = *db.prepare(
           "INSERT INTO event_log (ts, source, kind, app_bundle_id, window_title, content, content_hash, "
@@ -160,11 +142,11 @@ void generate_events(const fs::path& path, int64_t events) {
 // Search documents written straight into the projection (its full-text index
 // follows by trigger), the eleven kinds in turn; summaries, recaps, notes and
 // period summaries span an hour.
-void generate_documents(const fs::path& path, int64_t documents) {
+void generate_documents(Connection& db, int64_t documents) {
   using search_documents::SearchDocumentKind;
   using search_documents::SourceRef;
   std::optional<ombrix_memory::sqlite::Statement> statement;
-  generate(path, "documents", documents, [&](Connection& db, int64_t i, Corpus& corpus) {
+  generate(db, "documents", documents, [&](Connection& db, int64_t i, Corpus& corpus) {
     if (!statement) {
       statement = *db.prepare(
           "INSERT INTO search_documents (document_kind, source_table, source_id, title, body, period_start_ms, "
@@ -187,39 +169,22 @@ void generate_documents(const fs::path& path, int64_t documents) {
   });
 }
 
-// Built under another name and renamed once its connection has closed (and so
-// folded its write-ahead log into the file): renamed while open, the log keeps
-// the old name and the last pages written never reach the kept memory.
-template <class Generate>
-void build_memory(const fs::path& path, Generate&& generate_into) {
-  const fs::path partial = path.string() + ".partial";
-  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(partial.string() + suffix);
-  generate_into(partial);
-  fs::rename(partial, path);
-}
-
 // The kept memory of `name`, built by `generate_into` the first time.
 template <class Generate>
 Connection& memory_named(const std::string& name, Generate&& generate_into) {
-  // Left open at exit on purpose: SQLCipher's own exit handlers run before
-  // static destructors, and closing a connection after them crashes.
-  static auto& open = *new std::map<std::string, Connection>();
-  if (auto found = open.find(name); found != open.end()) return found->second;
-  const fs::path path = bench_path(name);
-  if (!fs::exists(path)) build_memory(path, generate_into);
-  return open.emplace(name, ombrix_memory::testing::open_encrypted(path)).first->second;
+  return bench_memory::open_cached(bench_memory::cached_path(name + "-v" + std::to_string(kGeneratorVersion)),
+                                   generate_into);
 }
 
 Connection& memory(int64_t events) {
-  return memory_named("lexical-" + std::to_string(events),
-                      [&](const fs::path& path) { generate_events(path, events); });
+  return memory_named("lexical-" + std::to_string(events), [&](Connection& db) { generate_events(db, events); });
 }
 
 constexpr int64_t kDocuments = 200'000;
 
 Connection& document_memory() {
   return memory_named("lexical-documents-" + std::to_string(kDocuments),
-                      [](const fs::path& path) { generate_documents(path, kDocuments); });
+                      [](Connection& db) { generate_documents(db, kDocuments); });
 }
 
 const ombrix_memory::search::Checkpoint kGoOn = [] { return std::expected<void, SqliteError>(); };
@@ -330,9 +295,10 @@ void search_arguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LexicalEventSearch)->Apply(search_arguments);
 
 // The lexical document search over 200,000 documents against FTS5's own
-// bm25() ranking of the same search_documents_fts. For the two-character
-// term, which no trigram matches, the baseline is the plain scan for it as
-// one substring, newest first, 120 rows.
+// bm25() ranking of the same search_documents_fts for the query's words as
+// the search asks for them (any of them: "quarterly" OR "budget"). For the
+// two-character term, which no trigram matches, the baseline is the plain
+// scan for it as one substring, newest first, 120 rows.
 void BM_LexicalDocumentSearch(benchmark::State& state) {
   Connection& db = document_memory();
   const char* query = kQueries[state.range(0)];
@@ -347,7 +313,7 @@ void BM_LexicalDocumentSearch(benchmark::State& state) {
         hits = found ? found->size() : 0;
       },
       [&] {
-        if (state.range(0) != 4) return fts5_bm25(db, "search_documents_fts", bm25_expression(state.range(0)));
+        if (state.range(0) != 4) return fts5_bm25(db, "search_documents_fts", *query::fts_query(query));
         auto ids = db.query_rows(
             "SELECT id FROM search_documents WHERE instr(lower(title || ' ' || body), ?1) > 0 "
             "ORDER BY id DESC LIMIT 120",

@@ -1,52 +1,38 @@
 // ombrix-desktop-quiln: the desktop application, headless on Linux.
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "ombrix_base/monotonic_clock.h"
 #include "ombrix_core/log.h"
+#include "ombrix_desktop/bootstrap/desktop_memory.h"
 #include "ombrix_desktop/bootstrap/run.h"
 #include "ombrix_desktop/entry.h"
+#include "ombrix_platform/app_paths.h"
 
 namespace {
 
+namespace app_paths = ombrix_platform::app_paths;
+using ombrix_desktop::bootstrap::DatabaseStartupFailure;
 using ombrix_desktop::bootstrap::DesktopHooks;
+using ombrix_desktop::bootstrap::DesktopMemory;
 
 std::optional<std::string_view> env(const char* name) {
   const char* value = std::getenv(name);
   return value ? std::optional<std::string_view>(value) : std::nullopt;
 }
 
-// "$XDG_DATA_HOME/com.tavrel.ombrixai" (by default under ~/.local/share),
-// created private to the user.
-std::expected<std::filesystem::path, std::string> app_data_dir() {
-  std::filesystem::path base;
-  if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/') {
-    base = *xdg;
-  } else if (auto home = env("HOME"); home && !home->empty() && home->front() == '/') {
-    base = std::filesystem::path(*home) / ".local" / "share";
-  } else {
-    return std::unexpected(std::string("no home folder for the application data"));
-  }
-  const std::filesystem::path folder = base / "com.tavrel.ombrixai";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error || ::chmod(folder.c_str(), 0700) != 0) {
-    return std::unexpected(fmt::format("cannot prepare {}: {}", folder.string(), error ? error.message() : "chmod"));
-  }
-  return folder;
-}
-
-DesktopHooks desktop_hooks() {
+DesktopHooks desktop_hooks(const std::shared_ptr<const app_paths::PathResolver>& paths, DesktopMemory& memory) {
   DesktopHooks hooks;
-  hooks.app_data_dir = app_data_dir;
+  hooks.app_data_dir = [paths] { return paths->app_data_dir(); };
   // The headless stand-in for the screen: one virtual display.
   hooks.display_count = [] { return std::size_t{1}; };
+  hooks.memory_startup = [&memory](bool show_onboarding) { return memory.startup_context(show_onboarding); };
+  hooks.memory.record_failure = [&memory](DatabaseStartupFailure failure) { memory.record_failure(failure); };
   return hooks;
 }
 
@@ -66,5 +52,7 @@ int main(int argc, char** argv) {
                                          *parent, entry::kParentWaitBound.count()));
     }
   }
-  return ombrix_desktop::bootstrap::run(desktop_hooks());
+  const auto paths = std::make_shared<const app_paths::XdgPathResolver>();
+  DesktopMemory memory(paths);
+  return ombrix_desktop::bootstrap::run(desktop_hooks(paths, memory));
 }

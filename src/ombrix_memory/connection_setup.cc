@@ -8,6 +8,18 @@ namespace {
 
 constexpr size_t kKeyStatementCapacity = 96;
 
+// An existing file, never created and never reached through a symbolic link,
+// keyed and proved by one read: a wrong key fails here, not later.
+std::expected<sqlite::Connection, MemoryError> open_existing_proved(const std::filesystem::path& path,
+                                                                    const DbKey& key, int flags) {
+  vector::register_extension();
+  auto connection = OMBRIX_TRY(sqlite::Connection::open(path, flags | sqlite::kOpenNoFollow));
+  OMBRIX_TRY(apply_key(connection, key));
+  OMBRIX_TRY(connection.query_row("SELECT count(*) FROM sqlite_schema",
+                                  [](const sqlite::Statement& row) { return row.column_int64(0); }));
+  return connection;
+}
+
 }  // namespace
 
 std::expected<void, MemoryError> apply_key(sqlite::Connection& connection, const DbKey& key) {
@@ -41,12 +53,12 @@ std::expected<void, MemoryError> apply_pragmas(sqlite::Connection& connection, b
 
 std::expected<sqlite::Connection, MemoryError> open_encrypted_existing_for_upgrade(
     const std::filesystem::path& path, const DbKey& key) {
-  vector::register_extension();
-  auto connection = OMBRIX_TRY(sqlite::Connection::open(path, sqlite::kOpenReadWrite | sqlite::kOpenNoFollow));
-  OMBRIX_TRY(apply_key(connection, key));
-  OMBRIX_TRY(connection.query_row("SELECT count(*) FROM sqlite_schema",
-                                  [](const sqlite::Statement& row) { return row.column_int64(0); }));
-  return connection;
+  return open_existing_proved(path, key, sqlite::kOpenReadWrite);
+}
+
+std::expected<sqlite::Connection, MemoryError> open_encrypted_existing_read_only(const std::filesystem::path& path,
+                                                                                 const DbKey& key) {
+  return open_existing_proved(path, key, sqlite::kOpenReadOnly);
 }
 
 }  // namespace ombrix_memory

@@ -22,4 +22,9 @@ std::expected<void, MemoryError> apply_pragmas(sqlite::Connection& connection, b
 std::expected<sqlite::Connection, MemoryError> open_encrypted_existing_for_upgrade(
     const std::filesystem::path& path, const DbKey& key);
 
+// As open_encrypted_existing_for_upgrade, read-only: a second view of the live
+// memory that can never write to it.
+std::expected<sqlite::Connection, MemoryError> open_encrypted_existing_read_only(const std::filesystem::path& path,
+                                                                                 const DbKey& key);
+
 }  // namespace ombrix_memory

@@ -43,6 +43,10 @@ Decoded decode_before(std::string_view text, size_t pos) {
 
 std::string_view trim_white_space(std::string_view text) { return trim_if(text, is_white_space); }
 
+bool is_valid_utf8(std::string_view text) {
+  return skip_while(text, 0, [](char32_t c) { return c != kInvalidByte; }) == text.size();
+}
+
 std::u32string code_points(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());

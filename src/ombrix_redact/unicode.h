@@ -91,6 +91,9 @@ std::string_view trim_if(std::string_view text, Predicate drop) {
 // `text` without Unicode white space at either end; invalid bytes are kept.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether `text` is valid UTF-8 throughout.
+bool is_valid_utf8(std::string_view text);
+
 // The longest start of `text` that holds at most `count` characters (an
 // invalid byte counting as one), so a cut never splits a character.
 std::string_view first_characters(std::string_view text, size_t count);

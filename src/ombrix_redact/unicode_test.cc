@@ -163,6 +163,14 @@ TEST(TrimIf, DropsWhatThePredicateNamesAndKeepsInvalidBytes) {
   EXPECT_EQ(trim_if("\xff-a-\xff", [](char32_t c) { return c == U'-'; }), "\xff-a-\xff");
 }
 
+TEST(IsValidUtf8, HoldsOnlyWhenNoByteIsInvalid) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(is_valid_utf8("stray \x80 continuation"));
+  EXPECT_FALSE(is_valid_utf8("truncated \xE2\x82"));
+  EXPECT_FALSE(is_valid_utf8("surrogate \xED\xA0\x80"));
+}
+
 TEST(SplitWhiteSpace, TakesTheRunsBetweenAnyUnicodeWhiteSpace) {
   using Words = std::vector<std::string_view>;
   EXPECT_EQ(split_white_space("  send the\n\treport\u3000today "), (Words{"send", "the", "report", "today"}));

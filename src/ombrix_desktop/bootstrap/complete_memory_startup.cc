@@ -59,10 +59,11 @@ BusRelay::~BusRelay() {
 }
 
 void complete_memory_startup(shell::ManagedState& state, const MemoryStartupHooks& hooks,
-                             std::expected<Db, std::string> outcome, BusRelay& relay_slot) {
+                             std::expected<Db, DatabaseStartupFailure> outcome, BusRelay& relay_slot) {
   if (!outcome) {
     ombrix_core::log::line(
-        fmt::format("[quiln] memory DB unavailable — capture source not started: {}", outcome.error()));
+        fmt::format("[quiln] memory DB unavailable — capture source not started: {}",
+                    ombrix_core::memory_startup::failure_text(outcome.error())));
     if (hooks.record_failure) hooks.record_failure(outcome.error());
     if (hooks.play_sound) hooks.play_sound("fail");
     if (hooks.install_connectors) hooks.install_connectors(nullptr);

@@ -38,7 +38,9 @@ struct Seen {
 
 MemoryStartupHooks recording(Seen& seen) {
   MemoryStartupHooks hooks;
-  hooks.record_failure = [&](std::string_view failure) { seen.add("failure " + std::string(failure)); };
+  hooks.record_failure = [&](DatabaseStartupFailure failure) {
+    seen.add("failure " + std::string(ombrix_core::memory_startup::failure_text(failure)));
+  };
   hooks.play_sound = [&](std::string_view cue) { seen.add("sound " + std::string(cue)); };
   hooks.install_connectors = [&](const Db* db) { seen.add(db ? "connectors with memory" : "connectors alone"); };
   hooks.emit = [&](std::string_view event, std::string json) { seen.add(std::string(event) + " " + json); };
@@ -80,7 +82,7 @@ TEST(CompleteMemoryStartup, AFailedStartRecordsItsClassPlaysTheFailCueAndStartsO
   shell::ManagedState state;
   BusRelay relay;
   ::testing::internal::CaptureStderr();
-  complete_memory_startup(state, recording(seen), std::unexpected(std::string("recovery_required")), relay);
+  complete_memory_startup(state, recording(seen), std::unexpected(DatabaseStartupFailure::RecoveryRequired), relay);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               HasSubstr("[quiln] memory DB unavailable — capture source not started: recovery_required\n"));
   EXPECT_THAT(seen.lines, ElementsAre("failure recovery_required", "sound fail", "connectors alone"));

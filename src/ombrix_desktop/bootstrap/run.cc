@@ -6,18 +6,24 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <variant>
 
 #include "ombrix_core/log.h"
+#include "ombrix_core/memory_startup/startup_thread.h"
 #include "ombrix_desktop/commands/dispatcher.h"
 #include "ombrix_desktop/shell/main_loop.h"
-#include "ombrix_desktop/shell/single_instance.h"
+#include "ombrix_platform/single_instance.h"
 
 namespace ombrix_desktop::bootstrap {
 
 namespace {
+
+// How long an exit waits for a memory start-up still at work (a long
+// migration); its writes are transactions, so leaving it loses nothing committed.
+constexpr std::chrono::seconds kMemoryStartupExitBound{30};
 
 // The termination signals become exit requests on the main loop. They are
 // blocked in every thread (threads inherit the mask) and taken here.
@@ -76,7 +82,12 @@ class Desktop {
     loop_.post([this] { setup(setup_hooks(), static_cast<int>(::getpid())); });
     const int code = loop_.run();
     if (!quit_app_.load()) run_events_.on_exit();
-    if (memory_thread_.joinable()) memory_thread_.join();
+    // A store still being prepared is closed by its thread, once the hand-over finds the loop gone.
+    if (memory_thread_ && !memory_thread_->wait(kMemoryStartupExitBound)) {
+      // Its hand-over would reach a loop that no longer exists: the process ends here instead.
+      ombrix_core::log::line("[startup] memory start-up still running at exit — ending without it");
+      std::_Exit(code);
+    }
     // Services hold copies of the handle: they stop first, then the last
     // copy goes, which closes the memory and the bus, and the relay ends.
     state_.clear();
@@ -105,7 +116,7 @@ class Desktop {
     setup.on_main_thread = [this] { return loop_.on_loop_thread(); };
     setup.display_count = hooks_.display_count;
     setup.memory_unavailable = [this] {
-      if (hooks_.memory.record_failure) hooks_.memory.record_failure("open_failed");
+      if (hooks_.memory.record_failure) hooks_.memory.record_failure(DatabaseStartupFailure::OpenFailed);
       if (hooks_.memory.install_connectors) hooks_.memory.install_connectors(nullptr);
     };
     setup.start_memory_startup = [this](bool show_onboarding) { start_memory_startup(show_onboarding); };
@@ -113,25 +124,32 @@ class Desktop {
   }
 
   void start_memory_startup(bool show_onboarding) {
-    if (!hooks_.memory_db) {
+    namespace memory_startup = ombrix_core::memory_startup;
+    if (!hooks_.memory_startup) {
       ombrix_core::log::line("[startup] not built yet: memory store core (memory start-up)");
       return;
     }
-    memory_thread_ = std::thread([this, show_onboarding] {
-      std::expected<Db, std::string> outcome = std::unexpected(std::string("open_failed"));
-      try {
-        outcome = hooks_.memory_db(show_onboarding);
-      } catch (...) {
-        // A fault while preparing the store reaches the main thread as a failed open.
-      }
-      const bool posted = loop_.post([this, outcome = std::move(outcome)]() mutable {
-        complete_memory_startup(state_, hooks_.memory, std::move(outcome), relay_);
-      });
-      if (!posted) {
-        if (hooks_.memory.record_failure) hooks_.memory.record_failure("open_failed");
-        ombrix_core::log::line("[startup] could not install memory services: the event loop has ended");
-      }
-    });
+    auto started = memory_startup::StartupThread::start(
+        hooks_.memory_startup(show_onboarding),
+        [this](std::function<void()> task) -> std::expected<void, std::string> {
+          if (!loop_.post(std::move(task))) return std::unexpected(std::string("the event loop has ended"));
+          return {};
+        },
+        [this](memory_startup::MemoryStartupOutcome outcome) {
+          std::expected<Db, DatabaseStartupFailure> handed = std::unexpected(DatabaseStartupFailure::OpenFailed);
+          if (outcome) {
+            handed = std::move(outcome->db);
+          } else {
+            handed = std::unexpected(outcome.error());
+          }
+          complete_memory_startup(state_, hooks_.memory, std::move(handed), relay_);
+        });
+    if (!started) {
+      ombrix_core::log::line("[startup] could not start the memory start-up thread: " + started.error());
+      if (hooks_.memory.record_failure) hooks_.memory.record_failure(DatabaseStartupFailure::OpenFailed);
+      return;
+    }
+    memory_thread_ = std::move(*started);
   }
 
   DesktopHooks hooks_;
@@ -139,7 +157,7 @@ class Desktop {
   shell::ManagedState state_;
   RunEvents run_events_;
   BusRelay relay_;
-  std::thread memory_thread_;
+  std::unique_ptr<ombrix_core::memory_startup::StartupThread> memory_thread_;
   std::atomic<bool> quit_app_{false};
 };
 
@@ -155,12 +173,14 @@ int run(DesktopHooks hooks) {
     return 1;
   }
   Desktop desktop(std::move(hooks));
-  auto instance = shell::SingleInstance::acquire(*folder, [&desktop] { desktop.second_launch(); });
+  namespace single_instance = ombrix_platform::single_instance;
+  auto instance = single_instance::acquire(*folder, single_instance::Launch{.args = {}, .cwd = {}},
+                                           [&desktop](single_instance::Launch) { desktop.second_launch(); });
   if (!instance) {
     ombrix_core::log::line(fmt::format("[quiln] fatal: failed to run the shell: {}", instance.error()));
     return 1;
   }
-  if (std::holds_alternative<shell::SingleInstance::Forwarded>(*instance)) return 0;
+  if (std::holds_alternative<single_instance::Forwarded>(*instance)) return 0;
   return desktop.run_loop();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ombrix_core/memory_startup/memory_db.h"
 #include "ombrix_desktop/bootstrap/complete_memory_startup.h"
 #include "ombrix_desktop/bootstrap/run_events.h"
 #include "ombrix_desktop/bootstrap/setup.h"
@@ -21,9 +22,8 @@ struct DesktopHooks {
   std::function<std::size_t()> display_count;
   RunEventHooks run_events;
   MemoryStartupHooks memory;
-  // The memory start-up thread's work: the opened handle or the text of the
-  // failure class (memory store core).
-  std::function<std::expected<Db, std::string>(bool show_onboarding)> memory_db;
+  // What the memory start-up thread opens the memory with (memory store core).
+  std::function<ombrix_core::memory_startup::StartupContext(bool show_onboarding)> memory_startup;
   commands::MeetingHooks meeting;
 };
 

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using Duration = ombrix_base::MonotonicClock::Duration;
 
 // The schema version this program migrates the memory to.
-constexpr uint32_t kSchemaVersion = static_cast<uint32_t>(std::ranges::max(embedded::migrations::kOrder));
+constexpr uint32_t kSchemaVersion = embedded::migrations::kLatestVersion;
 
 bool valid_token(std::string_view token) {
   return !token.empty() && std::ranges::all_of(token, [](char c) {

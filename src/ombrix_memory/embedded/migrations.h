@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -24,6 +25,9 @@ inline constexpr std::array<int32_t, 136> kOrder = {
     63,  106, 19,  65,  40, 126, 81,  42,  121, 32,  47,  115, 56,  27,  117, 15,  29,  76,  31, 48,  73,  39, 74,
     135, 68,  77,  102, 57, 25,  93,  107, 125, 122, 14,  64,  87,  4,   112, 94,  23,  70,  11, 53,  101,
 };
+
+// The schema version the embedded migrations bring a memory to.
+inline constexpr uint32_t kLatestVersion = static_cast<uint32_t>(std::ranges::max(kOrder));
 
 // The embedded migration files as migrations, in kOrder. A version of kOrder
 // without a file is skipped. Fails only if a file's name is one the runner

@@ -128,22 +128,28 @@ std::expected<InsertOrTouch, sqlite::SqliteError> insert_or_touch_with_thread(
   const std::optional<std::string> title = sanitised_title(event);
   auto existing = OMBRIX_TRY(row_to_touch(db, event, title, prepared.hash, thread_hint));
   if (existing) {
-    OMBRIX_TRY(touch(db, *existing, event.ts, event.dwell_ms));
-    return InsertOrTouch{*existing, true};
+    auto times = OMBRIX_TRY(touch(db, *existing, event.ts, event.dwell_ms));
+    return InsertOrTouch{*existing, true, times};
   }
   auto id = OMBRIX_TRY(insert_row(db, event, title, prepared.body, prepared.hash, thread_hint));
-  return InsertOrTouch{id, false};
+  return InsertOrTouch{id, false, std::nullopt};
 }
 
-std::expected<bool, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t id, int64_t ts, int64_t dwell_ms) {
-  auto changed = OMBRIX_TRY(
-      db.execute_cached("UPDATE event_log SET last_seen_at = max(last_seen_at, ?1), dwell_ms = dwell_ms + ?2 "
-                        "WHERE id = ?3 AND (?2 <> 0 OR last_seen_at < ?1)",
-                        ts, dwell_ms, id));
-  if (changed == 0) {
-    auto exists = OMBRIX_TRY(db.query_optional_row_cached(
-        "SELECT 1 FROM event_log WHERE id=?1", [](const sqlite::Statement& row) { return row.column_int64(0); }, id));
-    if (!exists) return false;
+std::expected<std::optional<RowTimes>, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t id, int64_t ts,
+                                                                  int64_t dwell_ms) {
+  const auto read_times = [](const sqlite::Statement& row) -> std::expected<RowTimes, sqlite::SqliteError> {
+    const int64_t last_seen_at = OMBRIX_TRY(row.column_int64(0));
+    const int64_t dwell = OMBRIX_TRY(row.column_int64(1));
+    return RowTimes{last_seen_at, dwell};
+  };
+  auto times = OMBRIX_TRY(db.query_optional_row_cached(
+      "UPDATE event_log SET last_seen_at = max(last_seen_at, ?1), dwell_ms = dwell_ms + ?2 "
+      "WHERE id = ?3 AND (?2 <> 0 OR last_seen_at < ?1) RETURNING last_seen_at, dwell_ms",
+      read_times, ts, dwell_ms, id));
+  if (!times) {
+    times = OMBRIX_TRY(db.query_optional_row_cached("SELECT last_seen_at, dwell_ms FROM event_log WHERE id = ?1",
+                                                    read_times, id));
+    if (!times) return std::optional<RowTimes>();
   }
   // Best effort: the thread's span only lags until its next event.
   static_cast<void>(db.execute_cached(
@@ -151,7 +157,7 @@ std::expected<bool, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t i
       "WHERE thread_key = (SELECT thread_key FROM event_log WHERE id = ?2) "
       "AND (last_activity_at < ?1 OR updated_at < ?1)",
       ts, id));
-  return true;
+  return times;
 }
 
 std::expected<bool, sqlite::SqliteError> update_content_and_hash(sqlite::Connection& db, int64_t id,

@@ -34,9 +34,19 @@ struct PreparedBody {
   std::string hash;
 };
 
+// A row's last-seen time and dwell as a write left them.
+struct RowTimes {
+  int64_t last_seen_at = 0;
+  int64_t dwell_ms = 0;
+
+  friend bool operator==(const RowTimes&, const RowTimes&) = default;
+};
+
 struct InsertOrTouch {
   int64_t id = 0;
   bool touched = false;  // an existing row was touched and none inserted
+  // The touched row's times after the touch; none for a new row.
+  std::optional<RowTimes> touched_times;
 
   friend bool operator==(const InsertOrTouch&, const InsertOrTouch&) = default;
 };
@@ -69,8 +79,11 @@ std::expected<InsertOrTouch, sqlite::SqliteError> insert_or_touch_with_thread(
 
 // Raises the row's last-seen time to `ts` and adds `dwell_ms`, writing nothing
 // when neither would change; then raises its thread's activity times (best
-// effort). False when no row has that id. Fires no trigger.
-std::expected<bool, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t id, int64_t ts, int64_t dwell_ms);
+// effort). Answers the row's times as they now stand, read by the write itself,
+// so a copy of the row held elsewhere can follow without reading it again;
+// nothing when no row has that id. Fires no trigger.
+std::expected<std::optional<RowTimes>, sqlite::SqliteError> touch(sqlite::Connection& db, int64_t id, int64_t ts,
+                                                                  int64_t dwell_ms);
 
 // Replaces an event's body and hash, sanitised as in prepare_body, re-indexing
 // it through the triggers. False when no row has that id. Refused with "event

@@ -56,6 +56,11 @@ InsertOrTouch write(sqlite::Connection& db, const NewEvent& event,
   return written.value_or(InsertOrTouch{});
 }
 
+// A touch of row `id` that left it last seen at `last_seen_at` with `dwell_ms` in all.
+InsertOrTouch touched(int64_t id, int64_t last_seen_at, int64_t dwell_ms) {
+  return InsertOrTouch{id, true, RowTimes{last_seen_at, dwell_ms}};
+}
+
 int64_t total_changes(sqlite::Connection& db) { return scalar_int(db, "SELECT total_changes()"); }
 
 TEST(InsertOrTouch, ScreenTextGrowsOneRowPerLocalDay) {
@@ -110,8 +115,8 @@ TEST(InsertOrTouch, ScreenRowsAreKeptApartByApplication) {
   const InsertOrTouch without = write(db, no_app.at(ts + 2));
   EXPECT_FALSE(in_chat.touched);
   EXPECT_FALSE(without.touched);
-  EXPECT_EQ(write(db, no_app.at(ts + 3)), (InsertOrTouch{without.id, true}));
-  EXPECT_EQ(write(db, mail.at(ts + 4)), (InsertOrTouch{in_mail.id, true}));
+  EXPECT_EQ(write(db, no_app.at(ts + 3)), touched(without.id, ts + 3, 4'000));
+  EXPECT_EQ(write(db, mail.at(ts + 4)), touched(in_mail.id, ts + 4, 4'000));
   EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_log"), 3);
 }
 
@@ -124,12 +129,12 @@ TEST(InsertOrTouch, OtherSourcesMatchByThreadOrByHashAlone) {
   mail.title = std::nullopt;
 
   const InsertOrTouch plain = write(db, mail.at(kDay));
-  EXPECT_EQ(write(db, mail.at(kDay + 48 * kHourMs)), (InsertOrTouch{plain.id, true})) << "whatever the day";
+  EXPECT_EQ(write(db, mail.at(kDay + 48 * kHourMs)), touched(plain.id, kDay + 48 * kHourMs, 4'000)) << "whatever the day";
 
   const InsertOrTouch threaded = write(db, mail.at(kDay + 49 * kHourMs), "thread-7");
   EXPECT_FALSE(threaded.touched) << "an older row without the thread does not count";
   EXPECT_EQ(scalar_text(db, "SELECT thread_key FROM event_log WHERE id = ?1", threaded.id), "gmail:thread-7");
-  EXPECT_EQ(write(db, mail.at(kDay + 50 * kHourMs), " thread-7 "), (InsertOrTouch{threaded.id, true}));
+  EXPECT_EQ(write(db, mail.at(kDay + 50 * kHourMs), " thread-7 "), touched(threaded.id, kDay + 50 * kHourMs, 4'000));
   EXPECT_EQ(scalar_int(db, "SELECT event_count FROM threads WHERE thread_key = 'gmail:thread-7'"), 1);
   EXPECT_EQ(scalar_int(db, "SELECT last_activity_at FROM threads WHERE thread_key = 'gmail:thread-7'"),
             kDay + 50 * kHourMs) << "the touch raised its thread";
@@ -152,7 +157,7 @@ TEST(InsertOrTouch, ThreadFromATitleWithHiddenTextFindsItsStoredRow) {
   const InsertOrTouch first = write(db, capture.at(kDay), " ");
   EXPECT_EQ(scalar_text(db, "SELECT thread_key FROM event_log WHERE id = ?1", first.id),
             "slack:com.example.mail:roadmap");
-  EXPECT_EQ(write(db, capture.at(kDay + 1), " "), (InsertOrTouch{first.id, true}));
+  EXPECT_EQ(write(db, capture.at(kDay + 1), " "), touched(first.id, kDay + 1, 4'000));
   EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_log"), 1);
 }
 
@@ -180,7 +185,7 @@ TEST(Insert, StoresSanitisedTextWithItsKeysAndIndexesIt) {
   EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_fts WHERE rowid = ?1", first.id), 1);
   EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM event_grams_pending"), 0) << "grams written with the row";
   EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM dream_event_arrivals WHERE event_id = ?1", first.id), 1);
-  EXPECT_EQ(write(db, capture.at(kDay + 1)), (InsertOrTouch{first.id, true})) << "found again by the stored hash";
+  EXPECT_EQ(write(db, capture.at(kDay + 1)), touched(first.id, kDay + 1, 4'000)) << "found again by the stored hash";
 
   Capture redacted_only;
   redacted_only.content = "token password=correct-horse-battery";
@@ -215,24 +220,24 @@ TEST(Touch, WritesOnlyWhatChangesAndFiresNothing) {
   testing::run(db, "DELETE FROM memory_markers");
 
   int64_t before = total_changes(db);
-  EXPECT_EQ(touch(db, id, kDay + 1'000, 0), true) << "an earlier sighting without dwell";
-  EXPECT_EQ(touch(db, id, kDay + 5'000, 0), true) << "the same sighting again";
+  EXPECT_EQ(touch(db, id, kDay + 1'000, 0), (RowTimes{kDay + 5'000, 2'000})) << "an earlier sighting without dwell";
+  EXPECT_EQ(touch(db, id, kDay + 5'000, 0), (RowTimes{kDay + 5'000, 2'000})) << "the same sighting again";
   Capture unchanged = untitled;
   unchanged.dwell_ms = 0;
-  EXPECT_EQ(write(db, unchanged.at(kDay + 5'000)), (InsertOrTouch{id, true}));
+  EXPECT_EQ(write(db, unchanged.at(kDay + 5'000)), touched(id, kDay + 5'000, 2'000));
   EXPECT_EQ(total_changes(db), before) << "nothing written, no trigger fired";
 
   before = total_changes(db);
-  EXPECT_EQ(touch(db, id, kDay + 9'000, 500), true);
+  EXPECT_EQ(touch(db, id, kDay + 9'000, 500), (RowTimes{kDay + 9'000, 2'500}));
   EXPECT_EQ(total_changes(db), before + 1) << "one row and no trigger";
   EXPECT_EQ(scalar_int(db, "SELECT last_seen_at FROM event_log WHERE id = ?1", id), kDay + 9'000);
   EXPECT_EQ(scalar_int(db, "SELECT dwell_ms FROM event_log WHERE id = ?1", id), 2'500);
-  EXPECT_EQ(touch(db, id, kDay + 2'000, 0), true);
+  EXPECT_EQ(touch(db, id, kDay + 2'000, 0), (RowTimes{kDay + 9'000, 2'500}));
   EXPECT_EQ(scalar_int(db, "SELECT last_seen_at FROM event_log WHERE id = ?1", id), kDay + 9'000) << "never lowered";
   EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers"), 0);
 
   testing::run(db, "DELETE FROM event_log WHERE id = ?1", id);
-  EXPECT_EQ(touch(db, id, kDay + 10'000, 500), false);
+  EXPECT_EQ(touch(db, id, kDay + 10'000, 500), std::nullopt);
 }
 
 }  // namespace

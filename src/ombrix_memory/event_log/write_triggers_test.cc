@@ -101,7 +101,8 @@ TEST(UpdateContentAndHash, RefusedWhileAnUnfinishedCycleHoldsTheEvent) {
   EXPECT_EQ(fts_hits(db, "frozen"), 1);
   EXPECT_EQ(scalar_int(db, "SELECT count(*) FROM memory_markers"), 0) << "the other triggers were undone too";
 
-  EXPECT_TRUE(touch(db, event, 9'000, 100).value_or(false)) << "a touch is no change of the frozen text";
+  auto touched = touch(db, event, 9'000, 100);
+  EXPECT_TRUE(touched && *touched) << "a touch is no change of the frozen text";
 
   run(db, "UPDATE dream_cycles SET status = 'done'");
   EXPECT_TRUE(update_content_and_hash(db, event, "rewritten text", content_hash("rewritten text")).value_or(false));

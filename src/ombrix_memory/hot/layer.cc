@@ -92,14 +92,16 @@ std::optional<HotEvent> HotLayer::remove_at(size_t index) {
   return std::move(*take(index));
 }
 
-bool HotLayer::remove(int64_t id) {
+std::unique_ptr<HotEvent> HotLayer::take_id(int64_t id) {
   const auto found = last_seen_by_id_.find(id);
-  if (found == last_seen_by_id_.end()) return false;
-  take(lower_bound(found->second, id));
+  if (found == last_seen_by_id_.end()) return nullptr;
+  std::unique_ptr<HotEvent> event = take(lower_bound(found->second, id));
   ++generation_;
   recount_bytes();
-  return true;
+  return event;
 }
+
+bool HotLayer::remove(int64_t id) { return take_id(id) != nullptr; }
 
 size_t HotLayer::remove_since(int64_t cutoff_ms) {
   size_t removed = 0;
@@ -173,14 +175,29 @@ void HotLayer::fold_into_eviction_summary(const HotEvent& evicted) {
 bool HotLayer::reconcile(HotEvent event, int64_t now_ms) {
   if (refused(event)) return false;
   remove(event.id);
+  return place(std::make_unique<HotEvent>(std::move(event)), now_ms);
+}
+
+// The held entry was accepted when it came in and a touch leaves its texts as
+// they were, so it needs no second look at the caps.
+bool HotLayer::retime(int64_t id, int64_t last_seen_at, int64_t dwell_ms, int64_t now_ms) {
+  std::unique_ptr<HotEvent> event = take_id(id);
+  if (event == nullptr) return false;
+  event->last_seen_at = last_seen_at;
+  event->dwell_ms = dwell_ms;
+  place(std::move(event), now_ms);
+  return true;
+}
+
+bool HotLayer::place(std::unique_ptr<HotEvent> event, int64_t now_ms) {
   const int64_t oldest_kept = trim_by_age(now_ms);
-  const uint64_t cost = saturating_add(text_bytes(event), kEntryBytes);
-  if (event.last_seen_at < oldest_kept) return false;
+  const uint64_t cost = saturating_add(text_bytes(*event), kEntryBytes);
+  if (event->last_seen_at < oldest_kept) return false;
   bool evicted = false;
   while (true) {
     if (len_ < slots_.size() && byte_budget_ >= saturating_add(saturating_add(bytes_, kCandidateReserve), cost)) {
-      const size_t index = lower_bound(event.last_seen_at, event.id);
-      insert_at(index, std::make_unique<HotEvent>(std::move(event)));
+      const size_t index = lower_bound(event->last_seen_at, event->id);
+      insert_at(index, std::move(event));
       ++generation_;
       recount_bytes();
       return true;

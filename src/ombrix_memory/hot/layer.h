@@ -89,6 +89,13 @@ class HotLayer {
   // when it is older than the window or cannot fit even in an empty layer.
   bool reconcile(HotEvent event, int64_t now_ms);
 
+  // What reconcile does with the held entry of `id` read again after a touch,
+  // which changes nothing of a row but these two times: the entry takes them
+  // and is placed anew, with the same trimming, eviction and generation steps.
+  // False, and nothing changed, when no entry has that id: the caller then
+  // reads the row and reconciles it.
+  bool retime(int64_t id, int64_t last_seen_at, int64_t dwell_ms, int64_t now_ms);
+
   // Removes the entry with that id; false, and nothing changed, when absent.
   bool remove(int64_t id);
 
@@ -134,6 +141,11 @@ class HotLayer {
   // byte tally and the id index in step with the slots.
   void insert_at(size_t index, std::unique_ptr<HotEvent> event);
   std::unique_ptr<HotEvent> take(size_t index);
+  // Takes out the entry with that id, raising the generation; nullptr when absent.
+  std::unique_ptr<HotEvent> take_id(int64_t id);
+  // The steps of reconcile after any held copy was removed: trim by age, then
+  // insert in order, evicting the least recently seen while short of room.
+  bool place(std::unique_ptr<HotEvent> event, int64_t now_ms);
   // now - max(window, 0), saturating: entries last seen before it are out.
   int64_t cutoff(int64_t now_ms) const;
   // Drops the entries last seen before the cutoff; answers that cutoff.

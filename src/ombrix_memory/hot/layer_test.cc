@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,64 @@ TEST(HotLayerTest, AnEventThatCannotFitEvenAloneEmptiesTheLayerAndIsRefused) {
   EXPECT_EQ(layer.eviction_summary()->count, 2u);
   EXPECT_EQ(layer.generation(), before + 1);
   EXPECT_FALSE(HotLayer(0).reconcile(event(1, kNow), kNow));
+}
+
+// Everything a reader of the layer can see.
+struct LayerView {
+  std::vector<HotEvent> entries;  // slot by slot
+  uint64_t generation = 0;
+  uint64_t bytes = 0;
+  uint64_t peak = 0;
+  std::optional<EvictionSummary> eviction_summary;
+  friend bool operator==(const LayerView&, const LayerView&) = default;
+};
+
+LayerView view(const HotLayer& layer) {
+  LayerView out{{}, layer.generation(), layer.bytes(), layer.peak(), layer.eviction_summary()};
+  for (size_t i = 0; i < layer.size(); ++i) out.entries.push_back(*layer.entry(i));
+  return out;
+}
+
+TEST(HotLayerTest, RetimingAHeldEntryLeavesWhatReconcilingItsRowReadAgainWould) {
+  struct Case {
+    std::string_view name;
+    int64_t last_seen_at;
+    int64_t dwell_ms;
+    int64_t now;
+  };
+  // Entry 2 is held, last seen at kNow - 20 with 100 ms of dwell, between 1 and 3.
+  const Case cases[] = {
+      {"seen again: moves past the newest", kNow + 5, 2'100, kNow + 5},
+      {"unchanged times: stays in place", kNow - 20, 100, kNow},
+      {"the clock moved on: older entries are trimmed first", kNow + kDay - 15, 300, kNow + kDay - 15},
+      {"left behind by the window: dropped", kNow - 20, 300, kNow + kDay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A budget with no room to spare: the entry must fit back without evicting anything.
+    HotLayer retimed(8, kDay, budget_for(8, 3));
+    HotLayer reread(8, kDay, budget_for(8, 3));
+    for (HotLayer* layer : {&retimed, &reread}) {
+      ASSERT_TRUE(layer->reconcile(event(1, kNow - 30), kNow));
+      HotEvent touched = event(2, kNow - 20);
+      touched.dwell_ms = 100;
+      ASSERT_TRUE(layer->reconcile(touched, kNow));
+      ASSERT_TRUE(layer->reconcile(event(3, kNow - 10), kNow));
+    }
+    HotEvent row = *reread.entry(1);
+    row.last_seen_at = c.last_seen_at;
+    row.dwell_ms = c.dwell_ms;
+    reread.reconcile(row, c.now);
+
+    EXPECT_TRUE(retimed.retime(2, c.last_seen_at, c.dwell_ms, c.now));
+    EXPECT_EQ(view(retimed), view(reread));
+  }
+
+  HotLayer layer(4);
+  ASSERT_TRUE(layer.reconcile(event(1, kNow), kNow));
+  const LayerView before = view(layer);
+  EXPECT_FALSE(layer.retime(2, kNow, 0, kNow)) << "an entry it does not hold is the caller's to read";
+  EXPECT_EQ(view(layer), before);
 }
 
 TEST(HotLayerTest, RemoveFindsAnIdOrChangesNothing) {

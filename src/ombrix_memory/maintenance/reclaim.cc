@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "ombrix_base/try.h"
+#include "ombrix_memory/maintenance/fts_compact/pages.h"
 
 namespace ombrix_memory::maintenance {
 namespace {
 
+using fts_compact::freelist_count;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kPause{2};
@@ -22,11 +24,6 @@ constexpr std::string_view kMerges[] = {
     "INSERT INTO event_grams_fts(event_grams_fts, rank) VALUES ('merge', 64)",
     "INSERT INTO search_documents_fts(search_documents_fts, rank) VALUES ('merge', 64)",
 };
-
-std::expected<int64_t, sqlite::SqliteError> freelist_count(sqlite::Connection& connection) {
-  return connection.query_row("PRAGMA freelist_count",
-                              [](const sqlite::Statement& row) { return row.column_int64(0); });
-}
 
 struct VacuumStep {
   int64_t freed = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ombrix_memory/testing/encrypted_db.h"
+#include "ombrix_memory/testing/free_pages.h"
 #include "ombrix_memory/testing/migrated_memory.h"
 #include "ombrix_memory/testing/sql.h"
 #include "ombrix_memory/testing/temp_dir.h"
@@ -17,6 +18,8 @@ namespace ombrix_memory::maintenance {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::free_pages;
+using testing::free_some_pages;
 
 // Moves one millisecond every time it is read, so a step's 20 ms budget runs
 // out after a known number of rows; records the pauses.
@@ -60,18 +63,6 @@ class Steps {
  private:
   sqlite::Connection& db_;
 };
-
-int64_t free_pages(sqlite::Connection& db) { return testing::scalar_int(db, "PRAGMA freelist_count"); }
-
-// Leaves about `pages` pages on the free list.
-void free_some_pages(sqlite::Connection& db, int pages) {
-  testing::run(db, "CREATE TABLE IF NOT EXISTS ballast (b BLOB)");
-  testing::run(db,
-               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
-               "INSERT INTO ballast SELECT zeroblob(3000) FROM n",
-               static_cast<int64_t>(pages));
-  testing::run(db, "DELETE FROM ballast");
-}
 
 class ReclaimSpace : public testing::MigratedMemoryTest {
  protected:

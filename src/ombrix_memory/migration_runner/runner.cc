@@ -11,10 +11,11 @@ namespace {
 
 using sqlite::SqliteError;
 
-RunnerError failure(std::string_view step, const SqliteError& error) {
+// `applied`: the migrations of the failing pass that stay applied.
+RunnerError failure(std::string_view step, const SqliteError& error, uint32_t applied = 0) {
   // A statement SQLite could not compile carries the whole remaining batch; its message is what matters.
   const std::string message = error.kind() == sqlite::SqliteErrorKind::SqlInput ? error.message() : error.to_string();
-  return RunnerError(fmt::format("`{}`, `{}`", step, message));
+  return RunnerError(fmt::format("`{}`, `{}`", step, message), error, applied);
 }
 
 template <class Work>
@@ -36,11 +37,13 @@ std::expected<void, SqliteError> apply_all(sqlite::Connection& connection, std::
 std::expected<void, RunnerError> apply_each_in_own_transaction(sqlite::Connection& connection,
                                                                std::string_view history_table,
                                                                std::span<const Migration* const> pending) {
+  uint32_t applied = 0;
   for (const Migration* migration : pending) {
     auto batch = in_transaction(connection, [&] { return connection.execute_batch(*migration->sql()); });
-    if (!batch) return std::unexpected(failure("error applying update", batch.error()));
+    if (!batch) return std::unexpected(failure("error applying update", batch.error(), applied));
     auto row = in_transaction(connection, [&] { return record_applied(connection, history_table, *migration); });
-    if (!row) return std::unexpected(failure("error applying update", row.error()));
+    if (!row) return std::unexpected(failure("error applying update", row.error(), applied));
+    ++applied;
   }
   return {};
 }

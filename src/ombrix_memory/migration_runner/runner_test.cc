@@ -40,10 +40,11 @@ TEST(RunnerFailedStatement, UndoesThePassOrOnlyTheStatementByGrouping) {
     std::string text;
     std::vector<int32_t> history;
     bool table_one;
+    uint32_t applied;  // what the error reports as kept by the pass
   };
   const Case cases[] = {
-      {Grouping::SingleTransaction, "`error applying migrations`, `no such table: missing`", {}, false},
-      {Grouping::TransactionPerStatement, "`error applying update`, `no such table: missing`", {1}, true},
+      {Grouping::SingleTransaction, "`error applying migrations`, `no such table: missing`", {}, false, 0},
+      {Grouping::TransactionPerStatement, "`error applying update`, `no such table: missing`", {1}, true, 1},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -51,6 +52,9 @@ TEST(RunnerFailedStatement, UndoesThePassOrOnlyTheStatementByGrouping) {
     auto pass = run_pass(db, list, settings(Target::latest(), c.grouping));
     ASSERT_FALSE(pass);
     EXPECT_EQ(pass.error().to_string(), c.text);
+    ASSERT_TRUE(pass.error().driver_error());
+    EXPECT_EQ(pass.error().driver_error()->message(), "no such table: missing");
+    EXPECT_EQ(pass.error().applied(), c.applied);
     EXPECT_EQ(history_versions(db), c.history);
     EXPECT_EQ(has_table(db, "one"), c.table_one);
     EXPECT_FALSE(has_table(db, "two"));  // a failing batch is undone as a whole in either grouping

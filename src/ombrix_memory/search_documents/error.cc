@@ -12,4 +12,9 @@ std::string SearchDocumentError::debug_string() const {
   return "Sqlite(" + sqlite()->to_string() + ")";
 }
 
+FaultClass fault_class(const SearchDocumentError& error) {
+  if (const sqlite::SqliteError* database = error.sqlite()) return fault_class(*database);
+  return FaultClass::ToSql;
+}
+
 }  // namespace ombrix_memory::search_documents

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "ombrix_memory/fault_class.h"
 #include "ombrix_memory/sqlite/error.h"
 
 namespace ombrix_memory::search_documents {
@@ -38,5 +39,9 @@ class SearchDocumentError {
  private:
   std::variant<sqlite::SqliteError, InvalidDocument> value_;
 };
+
+// The database's own class for its errors; a document that breaks the
+// projection's rules is a value that could not be written: "to_sql".
+FaultClass fault_class(const SearchDocumentError& error);
 
 }  // namespace ombrix_memory::search_documents

@@ -151,6 +151,7 @@ class Connection {
   int64_t last_insert_rowid() const;
 
  private:
+  friend class BlobReader;
   friend class OnlineBackup;
   explicit Connection(sqlite3* db) : db_(db), cache_(std::make_shared<StatementCache>()) {}
   void close();

@@ -6,11 +6,14 @@
 #include <string_view>
 
 #include "ombrix_memory/sqlite/connection.h"
+#include "ombrix_memory/vector.h"
 
 namespace ombrix_memory::testing {
 
 // Opens (creating if needed) an unencrypted database, for tests where the key plays no part.
 inline sqlite::Connection open_plain(const std::filesystem::path& path) {
+  // A plaintext store is migrated like any other, and the schema has vec0 tables.
+  vector::register_extension();
   auto connection = sqlite::Connection::open(path, sqlite::kOpenReadWrite | sqlite::kOpenCreate);
   if (!connection) throw std::runtime_error(connection.error().to_string());
   return std::move(*connection);

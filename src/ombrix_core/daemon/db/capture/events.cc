@@ -1,5 +1,6 @@
 #include "ombrix_core/daemon/db/capture/events.h"
 
+#include "ombrix_base/try.h"
 #include "ombrix_core/capture/dedup.h"
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_core/daemon/db/hot/keeper.h"
@@ -16,8 +17,13 @@ using ombrix_memory::sqlite::SqliteError;
 std::optional<CaptureWrite> try_capture(const Db& db, const CapturedEvent& event) {
   auto written = db.with_conn("capture", [&](Connection& connection) -> std::expected<CaptureWrite, SqliteError> {
     auto write = event_log::insert_or_touch_with_thread(connection, event, std::nullopt);
-    // A touch changes what the hot layer ranks by (last seen, dwell), so it is re-read too.
-    if (write) hot::keeper(db).reconcile_in(connection, write->id);
+    if (!write) return write;
+    // A touch changes what the hot layer ranks by (last seen, dwell), so it follows touches too.
+    if (write->touched_times) {
+      hot::keeper(db).reconcile_touch_in(connection, write->id, *write->touched_times);
+    } else {
+      hot::keeper(db).reconcile_in(connection, write->id);
+    }
     return write;
   });
   if (!written) return std::nullopt;
@@ -55,9 +61,9 @@ std::optional<CaptureWrite> capture_collapsed(const Db& db, const CapturedEvent&
 bool touch_capture_event(const Db& db, int64_t event_id, int64_t dwell_ms) {
   const int64_t now = db.now_ms();
   auto exists = db.with_conn("capture.touch", [&](Connection& connection) -> std::expected<bool, SqliteError> {
-    auto touched = event_log::touch(connection, event_id, now, dwell_ms);
-    if (touched && *touched) hot::keeper(db).reconcile_in(connection, event_id);
-    return touched;
+    auto touched = OMBRIX_TRY(event_log::touch(connection, event_id, now, dwell_ms));
+    if (touched) hot::keeper(db).reconcile_touch_in(connection, event_id, *touched);
+    return touched.has_value();
   });
   return exists.value_or(false);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,28 @@ class CaptureEventsTest : public CaptureMemoryTest {
                          .dwell_ms = dwell_ms,
                          .display_id = std::nullopt,
                          .window_bounds = std::nullopt};
+  }
+
+  // Everything a reader of the hot layer sees but its generation.
+  struct LayerView {
+    std::vector<ombrix_memory::hot::HotEvent> entries;  // slot by slot
+    uint64_t bytes = 0;
+    std::optional<ombrix_memory::hot::EvictionSummary> eviction_summary;
+    friend bool operator==(const LayerView&, const LayerView&) = default;
+  };
+  LayerView layer_view() {
+    auto layer = hot::keeper(handle_).layer().lock();
+    LayerView out{{}, layer.get().bytes(), layer.get().eviction_summary()};
+    for (size_t i = 0; i < layer.get().size(); ++i) out.entries.push_back(*layer.get().entry(i));
+    return out;
+  }
+  // The layer once the row of `id` is read again and reconciled, as every touch used to do.
+  LayerView layer_after_reading_again(int64_t id) {
+    {
+      auto connection = handle_.connection()->lock();
+      hot::keeper(handle_).reconcile_in(connection.get(), id);
+    }
+    return layer_view();
   }
 
   std::deque<std::string> hashes_;  // the events borrow their hashes
@@ -168,6 +192,51 @@ TEST_F(CaptureEventsTest, ATouchAddsDwellAndMovesLastSeenForwardOnly) {
   EXPECT_FALSE(touch_capture_event(handle_, written->id, 500));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[memory] capture.touch failed: constraint\n");
   EXPECT_EQ(column("dwell_ms", written->id), 1'250);
+}
+
+TEST_F(CaptureEventsTest, AfterATouchTheHotLayerIsWhatReadingTheRowAgainWouldLeave) {
+  auto first = try_capture(handle_, event("capture", "standup notes", kNoon, 1'000));
+  auto second = try_capture(handle_, event("capture", "review comments", kNoon + 1'000, 1'000));
+  auto third = try_capture(handle_, event("capture", "release checklist", kNoon + 2'000, 1'000));
+  auto old = try_capture(handle_, event("capture", "last week's plan", kNoon - 2 * kDayMs, 1'000));
+  ASSERT_TRUE(first && second && third && old);
+  ASSERT_FALSE(hot_copy(old->id)) << "older than the layer's window";
+
+  struct Case {
+    std::string_view name;
+    int64_t now;
+    std::function<bool()> touch;
+    int64_t id;
+  };
+  const Case cases[] = {
+      {"a repeated capture touches the oldest row", kNoon + 5'000,
+       [&] { return try_capture(handle_, event("capture", "standup notes", kNoon + 5'000, 300)).has_value(); },
+       first->id},
+      {"the poller's touch moves a row to the newest end", kNoon + 6'000,
+       [&] { return touch_capture_event(handle_, second->id, 200); }, second->id},
+      {"a touch that changes nothing", kNoon + 1'000, [&] { return touch_capture_event(handle_, third->id, 0); },
+       third->id},
+      {"a row the layer does not hold comes in", kNoon + 7'000,
+       [&] { return touch_capture_event(handle_, old->id, 100); }, old->id},
+      {"times another connection changed are taken from the row", kNoon + 8'000,
+       [&] {
+         ombrix_memory::testing::run(db_, "UPDATE event_log SET dwell_ms = dwell_ms + 5000 WHERE id = ?1", third->id);
+         return touch_capture_event(handle_, third->id, 0);
+       },
+       third->id},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    now_ = c.now;
+    ASSERT_TRUE(c.touch());
+    auto hot = hot_copy(c.id);
+    ASSERT_TRUE(hot);
+    EXPECT_EQ(hot->dwell_ms, column("dwell_ms", c.id));
+    EXPECT_EQ(hot->last_seen_at, column("last_seen_at", c.id));
+    const LayerView touched = layer_view();
+    EXPECT_EQ(touched, layer_after_reading_again(c.id));
+  }
+  EXPECT_EQ(handle_.health().faults_total(), 0u);
 }
 
 }  // namespace

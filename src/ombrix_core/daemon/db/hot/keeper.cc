@@ -112,6 +112,16 @@ void HotKeeper::reconcile_in(ombrix_memory::sqlite::Connection& connection, int6
   refresh_counts(counts);
 }
 
+void HotKeeper::reconcile_touch_in(ombrix_memory::sqlite::Connection& connection, int64_t event_id,
+                                   const ombrix_memory::event_log::RowTimes& times) {
+  // A poisoned layer takes the failure path inside change_layer; nothing is left to do then.
+  bool held = true;
+  change_layer("hot.reconcile", [&](ombrix_memory::hot::HotLayer& layer) {
+    held = layer.retime(event_id, times.last_seen_at, times.dwell_ms, (*clock_)());
+  });
+  if (!held) reconcile_in(connection, event_id);
+}
+
 void HotKeeper::start_rebuild() { task_owner_.start(rebuilder_); }
 
 HotKeeper& keeper(const Db& db) { return *db.state().hot; }

@@ -13,6 +13,7 @@
 #include "ombrix_core/daemon/db/hot/status.h"
 #include "ombrix_core/daemon/locked_connection.h"
 #include "ombrix_core/memory_health.h"
+#include "ombrix_memory/event_log/write.h"
 #include "ombrix_memory/sqlite/connection.h"
 
 namespace ombrix_core::daemon::db {
@@ -48,6 +49,11 @@ class HotKeeper {
   void remove_since_in(int64_t cutoff_ms);
   // After a write of `event_id` through `connection`, which the caller still holds.
   void reconcile_in(ombrix_memory::sqlite::Connection& connection, int64_t event_id);
+  // After a touch of `event_id` through `connection`, which the caller still
+  // holds, left `times` on the row: the same layer as reconcile_in would leave,
+  // without reading the row again when the layer holds it.
+  void reconcile_touch_in(ombrix_memory::sqlite::Connection& connection, int64_t event_id,
+                          const ombrix_memory::event_log::RowTimes& times);
   // Starts the rebuild thread unless one runs; a running one is asked for one more attempt.
   void start_rebuild();
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,16 +165,60 @@ TEST_F(DeferredOcr, AFailedCandidateStoreDoesNotFailTheCall) {
   EXPECT_EQ(faults(), 0u);
 }
 
-TEST_F(DeferredOcr, NewCandidateRowsTellThePanel) {
-  auto notified = std::make_shared<std::promise<std::vector<panel_events::PanelPart>>>();
-  if (!panel_events::install([notified](const std::vector<panel_events::PanelPart>& parts) {
-        if (parts == std::vector{panel_events::PanelPart::Status}) notified->set_value(parts);
-      })) {
-    GTEST_SKIP() << "another test of this process installed the panel's coalescer";
+// The parts a coalescer delivered, for a test to wait on: it waits for the
+// coalescer's thread to hand them over, never for time to pass.
+class DeliveredParts {
+ public:
+  void add(const std::vector<panel_events::PanelPart>& parts) {
+    {
+      std::lock_guard lock(mutex_);
+      parts_.insert(parts.begin(), parts.end());
+    }
+    changed_.notify_all();
   }
+  // True once every one of `wanted` was delivered; false if the thread never
+  // delivers them (a generous bound, so a broken build fails instead of hanging).
+  bool wait_for(const std::set<panel_events::PanelPart>& wanted) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
+      return std::includes(parts_.begin(), parts_.end(), wanted.begin(), wanted.end());
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<panel_events::PanelPart> parts_;
+};
+
+// Points the process's coalescer at `coalescer` until the end of the scope,
+// whatever another test of this process installed before.
+class ScopedGlobalCoalescer {
+ public:
+  explicit ScopedGlobalCoalescer(const panel_events::Coalescer& coalescer)
+      : previous_(panel_events::GLOBAL.exchange(&coalescer)) {}
+  ScopedGlobalCoalescer(const ScopedGlobalCoalescer&) = delete;
+  ScopedGlobalCoalescer& operator=(const ScopedGlobalCoalescer&) = delete;
+  ~ScopedGlobalCoalescer() { panel_events::GLOBAL.store(previous_); }
+
+ private:
+  const panel_events::Coalescer* previous_;
+};
+
+panel_events::Duration no_delay(panel_events::PanelPart) { return panel_events::Duration::zero(); }
+
+TEST_F(DeferredOcr, NewCandidateRowsTellThePanel) {
+  auto delivered = std::make_shared<DeliveredParts>();
+  // Without delays the coalescer hands each part over at once: the panel's own
+  // delays are the coalescer's concern, whether it was told is this one's.
+  auto coalescer = panel_events::Coalescer::with_delays(
+      [delivered](const std::vector<panel_events::PanelPart>& parts) { delivered->add(parts); }, no_delay);
+  ASSERT_TRUE(coalescer.has_value());
+  const ScopedGlobalCoalescer installed(*coalescer);
+
   const int64_t frame = add_frame({.created_at_ms = kNow});
   ASSERT_TRUE(ingest_deferred_screen_ocr(handle_, frame, kNow, kSaid));
-  EXPECT_EQ(notified->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(delivered->wait_for({panel_events::PanelPart::State, panel_events::PanelPart::Status}));
 }
 
 }  // namespace
