@@ -209,7 +209,6 @@ std::expected<HttpResponse, TransportError> ClientTransport::send(const HttpRequ
                                                                   std::stop_token cancel) const {
   std::expected<std::shared_ptr<const CurlClient>, TransportError> client = client_for(request);
   if (!client) return std::unexpected(std::move(client.error()));
-  if (std::optional<TransportError> refused = check_headers(request.headers)) return std::unexpected(*refused);
 
   const MonotonicClock::Duration dispatched = (*client)->clock().now();
   const auto tell = [&](std::string_view stage) {

@@ -356,6 +356,21 @@ TEST_F(ClientTransportTest, PublicWebRefusals) {
   EXPECT_EQ(server_.connections(), 0u);
 }
 
+TEST_F(ClientTransportTest, AGuardedTransportNeverFallsBackToThePooledClients) {
+  bool guard_called = false;
+  const auto guard = std::make_shared<const std::function<std::expected<void, TransportError>(
+      const std::function<void()>&)>>([&](const std::function<void()>& write) -> std::expected<void, TransportError> {
+    guard_called = true;
+    write();
+    return {};
+  });
+  server_.respond(FakeResponse::whole(200, "unreviewed"));
+  EXPECT_EQ(transport().with_dispatch_guard(guard).send(request(HttpMethod::Post, server_.url(), {}, "recap")).error(),
+            TransportError::failed("invalid reviewed request"));
+  EXPECT_FALSE(guard_called);
+  EXPECT_EQ(server_.connections(), 0u);
+}
+
 TEST_F(ClientTransportTest, StagesAreToldInOrder) {
   std::vector<std::string> stages;
   const auto observer = std::make_shared<const std::function<void(std::string_view, ombrix_base::MonotonicClock::Duration)>>(
