@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "ombrix_base/testing/manual_clock.h"
 #include "ombrix_core/daemon/db.h"
 #include "ombrix_core/daemon/db/hot/keeper.h"
 #include "ombrix_memory/testing/encrypted_db.h"
@@ -48,7 +50,9 @@ class CaptureMemoryTest : public ombrix_memory::testing::MigratedMemoryTest {
   }
 
   std::atomic<int64_t> now_{kNoon};
-  Db handle_ = Db::create(ombrix_memory::testing::open_encrypted(memory_.path()), [this] { return now_.load(); });
+  // A manual monotonic clock: tests compare the whole log, which a slow-hold line on a loaded machine would break.
+  Db handle_ = Db::create(ombrix_memory::testing::open_encrypted(memory_.path()), [this] { return now_.load(); },
+                          std::make_shared<ombrix_base::testing::ManualClock>());
 };
 
 }  // namespace ombrix_core::daemon::db::capture
