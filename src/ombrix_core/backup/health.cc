@@ -28,27 +28,24 @@ void BackupHealth::record_failure(std::string_view code, int64_t time_ms) {
 
 void BackupHealth::record_success(const ombrix_memory::backup::PublishedSnapshot& snapshot, int64_t time_ms,
                                   uint32_t day, uint64_t duration_ms) {
-  std::lock_guard lock(mutex_);
-  view_.status = BackupStatus::Healthy;
-  view_.failure.reset();
-  view_.last_success_ms = time_ms;
-  view_.duration_ms = duration_ms;
-  view_.generations = snapshot.generations;
-  view_.rotation_pending = snapshot.rotation_pending;
-  success_day_ = day;
-  last_schema_version_ = snapshot.record.schema_version;
+  record_published(snapshot, time_ms, duration_ms, BackupStatus::Healthy, day);
 }
 
 void BackupHealth::record_startup_snapshot(const ombrix_memory::backup::PublishedSnapshot& snapshot, int64_t time_ms,
                                            uint64_t duration_ms) {
+  record_published(snapshot, time_ms, duration_ms, BackupStatus::Stale, std::nullopt);
+}
+
+void BackupHealth::record_published(const ombrix_memory::backup::PublishedSnapshot& snapshot, int64_t time_ms,
+                                    uint64_t duration_ms, BackupStatus status, std::optional<uint32_t> success_day) {
   std::lock_guard lock(mutex_);
-  view_.status = BackupStatus::Stale;
+  view_.status = status;
   view_.failure.reset();
   view_.last_success_ms = time_ms;
   view_.duration_ms = duration_ms;
   view_.generations = snapshot.generations;
   view_.rotation_pending = snapshot.rotation_pending;
-  success_day_.reset();
+  success_day_ = success_day;
   last_schema_version_ = snapshot.record.schema_version;
 }
 

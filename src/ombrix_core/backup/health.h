@@ -54,6 +54,9 @@ class BackupHealth {
   HealthView view() const;
 
  private:
+  // A published snapshot as the record shows it; `success_day` is the local day it counts for, if any.
+  void record_published(const ombrix_memory::backup::PublishedSnapshot& snapshot, int64_t time_ms,
+                        uint64_t duration_ms, BackupStatus status, std::optional<uint32_t> success_day);
   mutable std::mutex mutex_;
   HealthView view_;
   std::optional<uint32_t> success_day_;
